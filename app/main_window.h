@@ -1,0 +1,6 @@
+#pragma once
+// The main window's frame events.
+
+void InitMainWindow();
+void ResizeMainWindow();
+void BindMainWindowHandlers();

@@ -1,0 +1,5 @@
+#include "app/window_bindings.h"
+
+#include "app/main_window.h"
+
+void BindWindowHandlers() { BindMainWindowHandlers(); }

@@ -1,0 +1,248 @@
+// The window runtime: loading, events, the program's end, message boxes and unit properties.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/application.h"
+#include "platform/runtime.h"
+#include "support/runtime_fixture.h"
+
+using namespace runtime_testing;
+
+namespace {
+
+const Text kWindow = "TestWindow";
+const Text kDialog = "TestDialog";
+
+class RuntimeEvents : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        for (const Text& window : {kWindow, kDialog}) {
+            RegisterWindowHandler(window, WindowEvent::Created, [this, window] { Log(window + " created"); });
+            RegisterWindowHandler(window, WindowEvent::CloseRequest, [this, window] { Log(window + " close request"); });
+            RegisterWindowHandler(window, WindowEvent::Destroyed, [this, window] { Log(window + " destroyed"); });
+            RegisterWindowHandler(window, WindowEvent::SizeChanged, {});
+            RegisterUnitHandler(window, "按钮1", UnitEvent::Click, {});
+        }
+    }
+
+    void TearDown() override {
+        for (const Text& window : {kWindow, kDialog}) {
+            for (auto event : {WindowEvent::Created, WindowEvent::CloseRequest, WindowEvent::Destroyed})
+                RegisterWindowHandler(window, event, {});
+            for (auto event : {UnitEvent::Click, UnitEvent::ContentChanged, UnitEvent::SelectionChanged,
+                               UnitEvent::DoubleClick})
+                for (const char* unit : {"按钮1", "编辑框1", "组合框1", "列表框1", "超级列表框1"})
+                    RegisterUnitHandler(window, unit, event, {});
+        }
+        RuntimeTest::TearDown();
+    }
+
+    void Log(const Text& line) { m_log.push_back(line); }
+
+    std::vector<Text> m_log;
+};
+
+TEST_F(RuntimeEvents, ClosingByTheUserRaisesCloseRequestThenDestroyed) {
+    AnswerWindow(kDialog, [] { CloseByUser(kDialog); });
+    RunProgramInRuntime([this] {
+        LoadWindow(kDialog, {}, true);
+        Log("returned");
+    });
+    EXPECT_EQ(m_log, (std::vector<Text>{"TestDialog created", "TestDialog close request",
+                                        "TestDialog destroyed", "returned"}));
+}
+
+TEST_F(RuntimeEvents, UnloadingFromTheProgramSkipsTheCloseRequest) {
+    RegisterUnitHandler(kDialog, "按钮1", UnitEvent::Click, [] { UnloadWindow(kDialog); });
+    AnswerWindow(kDialog, [] { Click(kDialog, "按钮1"); });
+    RunProgramInRuntime([this] {
+        LoadWindow(kDialog, {}, true);
+        Log("returned");
+        EXPECT_FALSE(IsWindowLoaded(kDialog));
+    });
+    EXPECT_EQ(m_log, (std::vector<Text>{"TestDialog created", "TestDialog destroyed", "returned"}));
+}
+
+TEST_F(RuntimeEvents, EndProgramUnwindsEveryCallerAndRunsTheExitRoutineOnce) {
+    int exitRuns = 0;
+    RegisterUnitHandler(kDialog, "按钮1", UnitEvent::Click, [] { EndProgram(); });
+    AnswerWindow(kDialog, [] {
+        Click(kDialog, "按钮1");
+        // A second end while ending changes nothing.
+        Click(kDialog, "按钮1");
+    });
+    const int code = RunProgramInRuntime([&] {
+        RegisterExitRoutine([&] { ++exitRuns; });
+        LoadWindow(kWindow);
+        LoadWindow(kDialog, kWindow, true);
+        Log("after the modal load");
+        RunMessageLoop();
+        Log("after the loop");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(exitRuns, 1);
+    EXPECT_EQ(m_log, (std::vector<Text>{"TestWindow created", "TestDialog created"}));
+    EXPECT_FALSE(IsWindowLoaded(kWindow));
+    EXPECT_FALSE(IsWindowLoaded(kDialog));
+}
+
+TEST_F(RuntimeEvents, EndingInTheCreatedEventNeverShowsTheWindow) {
+    RegisterWindowHandler(kDialog, WindowEvent::Created, [] { EndProgram(); });
+    bool returned = false;
+    RunProgramInRuntime([&] {
+        LoadWindow(kDialog, {}, true);
+        returned = true;
+    });
+    EXPECT_FALSE(returned);
+    EXPECT_FALSE(IsWindowLoaded(kDialog));
+}
+
+TEST_F(RuntimeEvents, ProcessPendingEventsNeverReturnsOnceAHandlerEndedTheProgram) {
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [] { EndProgram(); });
+    bool returned = false;
+    RunProgramInRuntime([&] {
+        LoadWindow(kWindow);
+        QTimer::singleShot(0, [] { Click(kWindow, "按钮1"); });
+        for (int i = 0; i < 100; ++i) ProcessPendingEvents();
+        returned = true;
+    });
+    EXPECT_FALSE(returned);
+}
+
+TEST_F(RuntimeEvents, UnitEventsRunTheirHandlers) {
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged, [this] {
+        Log("content " + Unit(kWindow, "编辑框1").Content());
+    });
+    RegisterUnitHandler(kWindow, "组合框1", UnitEvent::SelectionChanged, [this] {
+        Log("combo " + ToText(Unit(kWindow, "组合框1").CurrentItem()));
+    });
+    RegisterUnitHandler(kWindow, "列表框1", UnitEvent::DoubleClick, [this] {
+        Log("double " + ToText(Unit(kWindow, "列表框1").CurrentItem()));
+    });
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
+    RunProgramInRuntime([] {
+        LoadWindow(kWindow);
+        TypeText(kWindow, "编辑框1", "中文");
+        SelectItem(kWindow, "组合框1", 1);
+        DoubleClickItem(kWindow, "列表框1", 1);
+        Unit(kWindow, "按钮1").SetDisabled(true);
+        Click(kWindow, "按钮1");  // a disabled button takes no click
+    });
+    EXPECT_EQ(m_log, (std::vector<Text>{"TestWindow created", "content 中文", "combo 1", "double 1"}));
+}
+
+TEST_F(RuntimeTest, MessageBoxesAreRecordedWithTextStyleAndTitle) {
+    AnswerNextMessageBox();
+    AnswerNextMessageBox();
+    RunProgramInRuntime([] {
+        ShowMessageBox("请选择用户名称。", kWarningMessage, "密码提示");
+        ShowMessageBox("您是第一次使用本软件");
+    });
+    EXPECT_EQ(MessageBoxes(), (std::vector<MessageRecord>{
+                                  {"请选择用户名称。", kWarningMessage, "密码提示"},
+                                  {"您是第一次使用本软件", kPlainMessage, ""}}));
+}
+
+TEST(RuntimeStrictSession, AnUnexpectedPromptIsReportedAndDismissed) {
+    std::vector<Text> unexpected;
+    BeginStrictSession([&](const Text& what) { unexpected.push_back(what); });
+    RunProgramInRuntime([] {
+        ShowMessageBox("没人回答");
+        LoadWindow(kDialog, {}, true);
+    });
+    EndStrictSession();
+    EXPECT_EQ(unexpected, (std::vector<Text>{"message box: 没人回答", "modal window: TestDialog"}));
+}
+
+struct PropertyCase {
+    const char* name;
+    Text unit;
+    UnitProperty property;
+    PropertyValue expected;
+};
+
+class UnitProperties : public RuntimeTest, public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(UnitProperties, ReadFromTheStoredLayout) {
+    const PropertyCase& c = GetParam();
+    RunProgramInRuntime([&] {
+        LoadWindow(kWindow);
+        EXPECT_EQ(GetUnitProperty(kWindow, c.unit, c.property), c.expected);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, UnitProperties,
+    ::testing::Values(
+        PropertyCase{"WindowTitle", "", UnitProperty::Caption, Text("测试窗口")},
+        PropertyCase{"WindowWidth", "", UnitProperty::Width, 400},
+        PropertyCase{"ButtonCaptionKeepsItsBlanks", "按钮1", UnitProperty::Caption, Text("确  定")},
+        PropertyCase{"LabelCaption", "标签1", UnitProperty::Caption, Text("标签")},
+        PropertyCase{"GroupCaption", "分组框1", UnitProperty::Caption, Text("分组")},
+        PropertyCase{"NegativeLeftStaysAsStored", "分组框1", UnitProperty::Left, -10},
+        PropertyCase{"UnitInsideAGroupCountsFromTheGroup", "编辑框2", UnitProperty::Top, 20},
+        PropertyCase{"EmptyEditBox", "编辑框1", UnitProperty::Content, Text()},
+        PropertyCase{"ComboStartsAtItsFirstItem", "组合框1", UnitProperty::CurrentItem, 0},
+        PropertyCase{"ComboCount", "组合框1", UnitProperty::Count, 2},
+        PropertyCase{"ListBoxWithoutCurrentItem", "列表框1", UnitProperty::CurrentItem, -1},
+        PropertyCase{"ReportListWithoutCurrentItem", "超级列表框1", UnitProperty::CurrentItem, -1},
+        PropertyCase{"ReportListEmpty", "超级列表框1", UnitProperty::Count, 0},
+        PropertyCase{"EnabledButton", "按钮1", UnitProperty::Disabled, false},
+        PropertyCase{"VisibleLabel", "标签1", UnitProperty::Visible, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RuntimeTest, PropertiesWrittenReadBack) {
+    RunProgramInRuntime([] {
+        LoadWindow(kWindow);
+        const Unit edit(kWindow, "编辑框1");
+        edit.SetContent("货单 12");
+        EXPECT_EQ(edit.Content(), "货单 12");
+        edit.Move(30, 40);
+        EXPECT_EQ(edit.Left(), 30);
+        EXPECT_EQ(edit.Top(), 40);
+        edit.SetWidth(222);
+        EXPECT_EQ(edit.Width(), 222);
+        edit.SetVisible(false);
+        EXPECT_FALSE(edit.Visible());
+        const Unit date(kWindow, "日期框1");
+        date.SetValue(DateTime{2012, 3, 5});
+        EXPECT_EQ(date.Value(), (DateTime{2012, 3, 5}));
+        const Unit window(kWindow);
+        window.SetCaption("新标题");
+        EXPECT_EQ(window.Caption(), "新标题");
+    });
+}
+
+TEST_F(RuntimeTest, AWrongKindOrAMissingUnitIsAFaultReportNotACrash) {
+    AnswerNextMessageBox();
+    AnswerNextMessageBox();
+    bool afterFault = false;
+    RunProgramInRuntime([&] {
+        LoadWindow(kWindow);
+        RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [&] {
+            (void)Unit(kWindow, "标签1").Value();  // a label has no date value
+            afterFault = true;
+        });
+        Click(kWindow, "按钮1");
+        RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [] { (void)Unit(kWindow, "没有").Caption(); });
+        Click(kWindow, "按钮1");
+        RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, {});
+    });
+    EXPECT_FALSE(afterFault);
+    ASSERT_EQ(MessageBoxes().size(), 2u);
+    EXPECT_EQ(MessageBoxes()[0].text.rfind("运行时错误 5：", 0), 0u);
+    EXPECT_EQ(MessageBoxes()[0].style, kWarningMessage);
+    EXPECT_NE(MessageBoxes()[1].text.find("没有"), Text::npos);
+}
+
+TEST_F(RuntimeTest, ScreenSizeCanBeStoodIn) {
+    SetScreenSize(1280, 1024);
+    EXPECT_EQ(GetScreenWidth(), 1280);
+    EXPECT_EQ(GetScreenHeight(), 1024);
+    SetScreenSize(0, 0);
+    EXPECT_GT(GetScreenWidth(), 0);
+}
+
+}  // namespace
