@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
+#include "platform/array.h"
 #include "platform/runtime.h"
 #include "support/runtime_fixture.h"
 
@@ -235,6 +236,27 @@ TEST_F(RuntimeTest, AWrongKindOrAMissingUnitIsAFaultReportNotACrash) {
     EXPECT_EQ(MessageBoxes()[0].text.rfind("运行时错误 5：", 0), 0u);
     EXPECT_EQ(MessageBoxes()[0].style, kWarningMessage);
     EXPECT_NE(MessageBoxes()[1].text.find("没有"), Text::npos);
+}
+
+TEST_F(RuntimeTest, AnArrayIndexOutsideTheMembersIsFaultOneOrFour) {
+    struct Case {
+        int index;
+        const char* reportStart;
+    };
+    const Case cases[] = {{0, "运行时错误 4："}, {-1, "运行时错误 4："}, {3, "运行时错误 1："}};
+    const std::vector<Text> members = {"甲", "乙"};
+    for (const Case& c : cases) {
+        AnswerNextMessageBox();
+        bool read = false;
+        RunProgramInRuntime([&] {
+            (void)ArrayMember(members, c.index);
+            read = true;
+        });
+        EXPECT_FALSE(read) << c.index;
+        ASSERT_FALSE(MessageBoxes().empty());
+        EXPECT_EQ(MessageBoxes().back().text.rfind(c.reportStart, 0), 0u) << c.index;
+    }
+    RunProgramInRuntime([&] { EXPECT_EQ(ArrayMember(members, 2), "乙"); });
 }
 
 TEST_F(RuntimeTest, ScreenSizeCanBeStoodIn) {
