@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/icu_handles.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/utrans.h>
@@ -12,16 +14,6 @@
 #include <string_view>
 
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-struct TransliteratorCloser {
-    void operator()(UTransliterator* transliterator) const { utrans_close(transliterator); }
-};
-using TransliteratorPtr = std::unique_ptr<UTransliterator, TransliteratorCloser>;
 
 // Keeps every buffer size within int, at up to four bytes a unit and a terminating zero.
 constexpr std::size_t kMaxLength = INT_MAX / 8;

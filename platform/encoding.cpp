@@ -1,16 +1,13 @@
 #include "platform/encoding.h"
 
+#include "platform/icu_handles.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include <memory>
 
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 // A converter keeps state between calls, so each thread has its own.
 UConverter* Gb18030() {
