@@ -1,8 +1,11 @@
 // Filling the report list as a ledger refresh does: append a row, set its eight cells.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "platform/report_list_view.h"
 #include "platform/values.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -30,5 +33,38 @@ void FillReportList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(FillReportList)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The same with the list shown, as the ledger refresh fills it.
+void FillShownReportList(benchmark::State& state) {
+    int argc = 0;
+    static QApplication* application = [&] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, nullptr);
+    }();
+    (void)application;
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ReportListView view;
+        view.setProperty("columns", QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s,
+                                                u"f"_s, u"g"_s, u"h"_s});
+        view.setProperty("checkBoxes", true);
+        view.ApplyStoredColumns();
+        view.resize(1024, 555);
+        view.show();
+        ReportListModel& model = view.model();
+        for (int r = 0; r < rows; ++r) {
+            const int row = model.AppendRow();
+            for (int c = 0; c < 8; ++c) model.SetCell(row, c, "北京市海淀区");
+        }
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(FillShownReportList)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

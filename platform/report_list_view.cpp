@@ -20,7 +20,7 @@ void ReportListModel::SetColumns(const QStringList& titles,
 }
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_shownRows;
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const {
@@ -70,36 +70,49 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
 void ReportListModel::Clear() {
     beginResetModel();
     m_rows.clear();
+    m_shownRows = 0;
     endResetModel();
 }
 
 int ReportListModel::AppendRow() {
-    const int row = static_cast<int>(m_rows.size());
-    beginInsertRows({}, row, row);
+    const int row = Rows();
     m_rows.push_back(Row{std::vector<Text>(static_cast<std::size_t>(m_titles.size())), false});
-    endInsertRows();
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &ReportListModel::Flush, Qt::QueuedConnection);
+    }
     return row;
 }
 
+void ReportListModel::Flush() {
+    m_flushQueued = false;
+    if (Rows() <= m_shownRows) return;
+    beginInsertRows({}, m_shownRows, Rows() - 1);
+    m_shownRows = Rows();
+    endInsertRows();
+}
+
 const Text& ReportListModel::Cell(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return kEmpty;
+    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return kEmpty;
     return m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
+    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return;
     m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+    if (row >= m_shownRows) return;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 bool ReportListModel::Checked(int row) const {
-    return row >= 0 && row < rowCount() && m_rows[static_cast<std::size_t>(row)].checked;
+    return row >= 0 && row < Rows() && m_rows[static_cast<std::size_t>(row)].checked;
 }
 
 void ReportListModel::SetChecked(int row, bool checked) {
-    if (row < 0 || row >= rowCount()) return;
+    if (row < 0 || row >= Rows()) return;
     m_rows[static_cast<std::size_t>(row)].checked = checked;
+    if (row >= m_shownRows) return;
     const QModelIndex changed = index(row, 0);
     Q_EMIT dataChanged(changed, changed, {Qt::CheckStateRole});
 }
@@ -144,6 +157,7 @@ int ReportListView::CurrentRow() const {
 }
 
 void ReportListView::SetCurrentRow(int row) {
+    m_model->Flush();
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearCurrentIndex();
         clearSelection();

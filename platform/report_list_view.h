@@ -25,7 +25,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void Clear();
+    // Appended rows reach the views together, once control returns to the event loop (or at
+    // Flush), so that filling a long list costs one notification instead of one a row.
     int AppendRow();
+    void Flush();
+    int Rows() const { return static_cast<int>(m_rows.size()); }
     const Text& Cell(int row, int column) const;
     void SetCell(int row, int column, const Text& text);
     bool Checked(int row) const;
@@ -40,6 +44,8 @@ private:
     QStringList m_titles;
     std::vector<Qt::Alignment> m_alignments;
     std::vector<Row> m_rows;
+    int m_shownRows = 0;  // the rows the views have been told of
+    bool m_flushQueued = false;
     bool m_checkable = false;
 };
 

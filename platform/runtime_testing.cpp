@@ -137,7 +137,7 @@ void DoubleClickItem(const Text& window, const Text& unit, int index) {
         Q_EMIT list->itemDoubleClicked(list->item(index));
     }
     if (auto* view = qobject_cast<ReportListView*>(widget)) {
-        if (index < 0 || index >= view->model().rowCount()) return;
+        if (index < 0 || index >= view->model().Rows()) return;
         view->SetCurrentRow(index);
         Q_EMIT view->doubleClicked(view->model().index(index, 0));
     }

@@ -183,7 +183,7 @@ public:
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* view = static_cast<const ReportListView*>(w);
         if (p == UnitProperty::CurrentItem) return view->CurrentRow();
-        if (p == UnitProperty::Count) return view->model().rowCount();
+        if (p == UnitProperty::Count) return view->model().Rows();
         return {};
     }
     bool Set(QWidget* w, UnitProperty p, const PropertyValue& v) const override {

@@ -109,6 +109,7 @@ TEST_F(MainWindowLayout, LedgerListHasTheEightFieldColumnsWithCheckBoxes) {
         EXPECT_EQ(list->columnWidth(c), widths[c]);
     }
     list->model().AppendRow();
+    list->model().Flush();
     EXPECT_TRUE(list->model().flags(list->model().index(0, 0)) & Qt::ItemIsUserCheckable);
 }
 
