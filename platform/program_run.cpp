@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/files.h"
@@ -24,13 +25,12 @@ void BeginEnding() {
     for (QEventLoop* loop : s.loops) loop->exit(0);
 }
 
-void RunExitRoutineOnce() {
-    State& s = state();
-    if (s.exitRoutineRan) return;
-    s.exitRoutineRan = true;
-    if (!s.exitRoutine) return;
+// Taken out of the state first, so that it runs once however the program ends.
+void RunExitRoutine() {
+    const Handler routine = std::exchange(state().exitRoutine, nullptr);
+    if (!routine) return;
     try {
-        s.exitRoutine();
+        routine();
     } catch (...) {
         // The process ends anyway; nothing may stop it now.
     }
@@ -99,18 +99,10 @@ void ProcessPendingEvents() {
 int RunProgramInRuntime(const Handler& entry) {
     State& s = state();
     s.ending = false;
-    s.exitRoutineRan = false;
     s.exitRoutine = nullptr;
-    try {
-        entry();
-    } catch (const ProgramEnd&) {
-    } catch (const RuntimeFault& fault) {
-        ShowFault(fault);
-    } catch (const std::exception& error) {
-        ShowFault(RuntimeFault{0, error.what()});
-    }
+    Dispatch(entry);
     s.ending = true;
-    RunExitRoutineOnce();
+    RunExitRoutine();
     CloseEverything();
     s.ending = false;
     return 0;

@@ -26,7 +26,6 @@ struct State {
     std::vector<QEventLoop*> loops;
     Handler exitRoutine;
     bool ending = false;
-    bool exitRoutineRan = false;
     int screenWidth = 0;  // a test's stand-in screen; 0 means the real one
     int screenHeight = 0;
 };

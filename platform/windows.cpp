@@ -1,5 +1,4 @@
 // Windows: loading, events, closing, placement, and the screen.
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
