@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "web/regex_matcher.h"
 
 extern Text SelectedRecordCondition;  // identifies the record of the selected ledger row

@@ -1,6 +1,6 @@
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
-#include "platform/application.h"
+#include "platform/forms/application.h"
 
 int main(int argc, char** argv) {
     BindWindowHandlers();

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "platform/runtime.h"
+#include "platform/forms/runtime.h"
 
 namespace {
 const Text kMainWindow = "MainWindow";

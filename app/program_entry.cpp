@@ -1,7 +1,7 @@
 #include "app/program_entry.h"
 
 #include "app/globals.h"
-#include "platform/runtime.h"
+#include "platform/forms/runtime.h"
 
 void RunProgram() {
     InitGlobals();

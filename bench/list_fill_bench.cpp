@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "platform/report_list_view.h"
-#include "platform/values.h"
+#include "platform/forms/report_list_view.h"
+#include "platform/text/values.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "web/code_pages.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

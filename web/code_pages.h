@@ -4,7 +4,7 @@
 // No conversion fails: what cannot be read or written is replaced, and what cannot be converted
 // at all gives the empty value.
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 Bytes TextToWide(const Text& text, int codePage = 65001);
 Text WideToText(const Bytes& wide, int codePage = 0);

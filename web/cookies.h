@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 // Merges newCookies into oldCookies and rewrites oldCookies as its pairs, each followed by "; ",
 // without the final blank; pairs with an empty or "deleted" value are dropped. newCookies is

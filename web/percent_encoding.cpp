@@ -1,6 +1,6 @@
 #include "web/percent_encoding.h"
 
-#include "platform/runtime.h"
+#include "platform/forms/runtime.h"
 #include "web/code_pages.h"
 
 namespace {

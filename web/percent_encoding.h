@@ -2,7 +2,7 @@
 // Percent-encoding of a keyword for a URL query or a form body. Both encoders handle the pending
 // window events after every byte, so other handlers may run while they work.
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 // Encodes the UTF-8 bytes of a GBK text.
 Text UrlEncodeUtf8(const Text& text, bool keepPlain = false);

@@ -1,7 +1,7 @@
 #include "web/regex_matcher.h"
 
-#include "platform/com.h"
-#include "platform/encoding.h"
+#include "platform/net/com.h"
+#include "platform/text/encoding.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/regex.h"
-#include "platform/text.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
 
 class RegexMatcher {
 public:

@@ -1,6 +1,6 @@
 #include "web/url_parts.h"
 
-#include "platform/values.h"
+#include "platform/text/values.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Taking a URL apart, and cutting pieces out of header text, for the request worker.
 // Every URL here begins with "http://" or "https://" in lower case.
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 Text GetUrlHost(const Text& url);  // lower case
 Text GetUrlPath(const Text& url);  // path and query, beginning with "/"

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "platform/form_loader.h"
-#include "platform/qt_text.h"
-#include "platform/report_list_view.h"
+#include "platform/forms/form_loader.h"
+#include "platform/forms/qt_text.h"
+#include "platform/forms/report_list_view.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "app/globals.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
-#include "platform/application.h"
-#include "platform/com.h"
-#include "platform/runtime.h"
+#include "platform/forms/application.h"
+#include "platform/net/com.h"
+#include "platform/forms/runtime.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/encoding.h"
-#include "platform/files.h"
+#include "platform/text/encoding.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

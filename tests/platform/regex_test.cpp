@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/regex.h"
+#include "platform/text/regex.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "platform/report_list_view.h"
+#include "platform/forms/report_list_view.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/application.h"
-#include "platform/array.h"
-#include "platform/runtime.h"
+#include "platform/forms/application.h"
+#include "platform/forms/array.h"
+#include "platform/forms/runtime.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;

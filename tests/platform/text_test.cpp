@@ -1,7 +1,7 @@
 // Text operations over GB18030 bytes: character boundaries, searches, cuts and case folding.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/values.h"
+#include "platform/text/values.h"
 
 namespace {
 

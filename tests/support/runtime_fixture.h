@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/qt_text.h"
-#include "platform/runtime_testing.h"
+#include "platform/files/files.h"
+#include "platform/forms/qt_text.h"
+#include "platform/testing/runtime_testing.h"
 
 class RuntimeTest : public ::testing::Test {
 protected:

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/com.h"
+#include "platform/net/com.h"
 #include "web/regex_matcher.h"
 
 namespace {

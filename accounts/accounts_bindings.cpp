@@ -1,0 +1,3 @@
+#include "accounts/accounts_bindings.h"
+
+void BindAccountsHandlers() {}

@@ -1,0 +1,3 @@
+#include "ledger/ledger_bindings.h"
+
+void BindLedgerHandlers() {}

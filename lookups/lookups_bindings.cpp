@@ -1,0 +1,3 @@
+#include "lookups/lookups_bindings.h"
+
+void BindLookupsHandlers() {}

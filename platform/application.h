@@ -1,9 +1,0 @@
-#pragma once
-// The process's entry into the runtime.
-
-#include "platform/runtime.h"
-
-// Creates the application, runs entry until the program ends, and gives the exit code (0).
-int RunApplication(int argc, char** argv, const Handler& entry);
-// The same inside an existing application: tests run whole programs in-process this way.
-int RunProgramInRuntime(const Handler& entry);

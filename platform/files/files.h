@@ -1,0 +1,36 @@
+#pragma once
+// Files of the program folder: lock files, whole-file reads and writes, INI values.
+// Paths are program texts joined with "/"; they reach the file system as UTF-8.
+
+#include "platform/text/text.h"
+
+Text GetProgramFolder();  // the executable's folder, no trailing "/"
+void SetProgramFolderForTests(const Text& folder);  // empty restores the real one
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileSharing { Shared, Exclusive };
+
+// A file number above 0, or 0 when the file cannot be opened. Exclusive sharing takes a
+// non-blocking exclusive lock that the file number holds until it is closed or the process ends;
+// it fails while any other opener, in this process or another, holds the lock. Shared sharing
+// takes a shared lock, so it fails while an exclusive opener holds the file. Write and ReadWrite
+// create the file when missing; Read fails on a missing file. Numbers are never reused.
+int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing);
+void CloseDiskFile(int fileNumber);
+void CloseAllDiskFiles();  // the runtime's end of a program run
+
+bool FileExists(const Text& path);
+Bytes ReadWholeFile(const Text& path);  // empty when the file cannot be read
+// Replaces the file's content atomically (a new file beside it, renamed over it); a failed write
+// leaves the old content. False on failure.
+bool WriteWholeFile(const Text& path, const Bytes& content);
+
+// Windows-style INI: "[section]" lines and "key=value" lines, CR LF line ends (LF read too);
+// blanks around names and values are ignored, and sections and keys match ignoring ASCII case,
+// the first match winning. A missing file, section or key gives defaultValue.
+Text ReadIniValue(const Text& file, const Text& section, const Text& key,
+                  const Text& defaultValue = {});
+// Changes only the key's value, or adds the key at the end of its section, or adds the section at
+// the end; every other line keeps its bytes. False when the write fails or when a line break, a
+// "=" in the key or a "]" in the section would make lines that read back differently.
+bool WriteIniValue(const Text& file, const Text& section, const Text& key, const Text& value);

@@ -1,0 +1,166 @@
+#include "platform/forms/form_loader.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QBuffer>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaEnum>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QUiLoader>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include "platform/forms/qt_text.h"
+#include "platform/forms/report_list_view.h"
+#include "platform/forms/runtime_internal.h"
+#include "platform/text/values.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace runtime_detail {
+namespace {
+
+class FormBuilder : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent,
+                          const QString& name) override {
+        if (className == u"ReportListView") {
+            auto* view = new ReportListView(parent);
+            view->setObjectName(name);
+            return view;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+};
+
+// The loader resizes the top widget but drops its stored place; the layout file has both.
+QRect StoredWindowRect(const QByteArray& layout) {
+    QXmlStreamReader reader(layout);
+    int depth = 0;
+    bool inGeometry = false;
+    QRect rect;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            // <ui> is depth 1, the top <widget> 2, its <property> 3, <rect> 4, fields 5.
+            if (depth == 3 && reader.name() == u"property" &&
+                reader.attributes().value(u"name"_s) == u"geometry")
+                inGeometry = true;
+            if (inGeometry && depth == 5) {
+                const int value = reader.readElementText().toInt();
+                --depth;
+                if (reader.name() == u"x") rect.moveLeft(value);
+                if (reader.name() == u"y") rect.moveTop(value);
+                if (reader.name() == u"width") rect.setWidth(value);
+                if (reader.name() == u"height") rect.setHeight(value);
+            }
+        } else if (reader.isEndElement()) {
+            if (depth == 3) inGeometry = false;
+            --depth;
+        }
+    }
+    return rect;
+}
+
+// Every window carries the program's icon, and icons come from the desktop's theme, which an
+// offscreen or bare session does not name.
+void PrepareLook() {
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor") {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << u"/usr/share/icons"_s);
+        QIcon::setThemeName(u"Adwaita"_s);
+    }
+    QIcon icon = QIcon::fromTheme(u"x-office-spreadsheet"_s);
+    if (icon.availableSizes().isEmpty())
+        icon = QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    QApplication::setWindowIcon(icon);
+}
+
+bool HasImage(const QIcon& icon, const QSize& size) {
+    return !icon.isNull() && !icon.pixmap(size).isNull();
+}
+
+QIcon StandardIcon(const QString& name) {
+    const QMetaEnum pixmaps = QMetaEnum::fromType<QStyle::StandardPixmap>();
+    bool ok = false;
+    const int value = pixmaps.keyToValue(name.toLatin1().constData(), &ok);
+    if (!ok) return {};
+    return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(value));
+}
+
+// What a .ui property cannot say is a dynamic property; this applies each of them.
+void ApplyStoredExtras(QWidget* window) {
+    for (QWidget* unit : window->findChildren<QWidget*>()) {
+        if (auto* view = qobject_cast<ReportListView*>(unit)) view->ApplyStoredColumns();
+        if (auto* list = qobject_cast<QListWidget*>(unit)) {
+            const QStringList fallbacks = list->property("fallbackIcons").toStringList();
+            for (int i = 0; i < list->count() && i < fallbacks.size(); ++i)
+                if (!HasImage(list->item(i)->icon(), list->iconSize()))
+                    list->item(i)->setIcon(StandardIcon(fallbacks[i]));
+        }
+        if (auto* bar = qobject_cast<QStatusBar*>(unit)) {
+            const QString line = bar->property("statusText").toString();
+            if (!line.isEmpty()) bar->addWidget(new QLabel(line, bar));
+        }
+        if (auto* browser = qobject_cast<QTextBrowser*>(unit)) {
+            const QString page = browser->property("page").toString();
+            if (!page.isEmpty()) browser->setSource(QUrl(u"qrc:/forms/pages/"_s + page));
+        }
+        if (auto* date = qobject_cast<QDateTimeEdit*>(unit)) {
+            // A date box starts at today unless its layout stores a date.
+            if (date->date() == QDate(2000, 1, 1)) {
+                const DateTime now = GetCurrentDateTime();
+                date->setDate(QDate(now.year, now.month, now.day));
+            }
+        }
+        if (unit->property("nonVisual").toBool()) unit->hide();
+        if (unit->property("unitKind").toString() == u"picture") {
+            if (auto* picture = qobject_cast<QLabel*>(unit)) picture->setScaledContents(true);
+        }
+    }
+}
+
+void ApplyBorderStyle(QWidget* window) {
+    const int style = window->property("borderStyle").toInt();
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint;
+    if (style == 2) {
+        // The small dialog windows: a fixed size, no maximise box.
+        window->setFixedSize(window->size());
+    } else {
+        flags |= Qt::WindowMinMaxButtonsHint;
+    }
+    window->setWindowFlags(flags);
+}
+
+}  // namespace
+
+QWidget* LoadForm(const Text& window) {
+    static const bool ready = (PrepareLook(), true);
+    (void)ready;
+    const QString path = u":/forms/"_s + ToQString(window) + u".ui"_s;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeFault{5, "layout " + window + ": " + FromQString(file.errorString())};
+    const QByteArray layout = file.readAll();
+    QBuffer buffer;
+    buffer.setData(layout);
+    buffer.open(QIODevice::ReadOnly);
+    FormBuilder builder;
+    QWidget* widget = builder.load(&buffer, nullptr);
+    if (widget == nullptr)
+        throw RuntimeFault{5, "layout " + window + ": " + FromQString(builder.errorString())};
+    widget->setProperty("windowName", ToQString(window));
+    const QRect stored = StoredWindowRect(layout);
+    ApplyBorderStyle(widget);
+    widget->setGeometry(stored);
+    ApplyStoredExtras(widget);
+    return widget;
+}
+
+}  // namespace runtime_detail

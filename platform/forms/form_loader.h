@@ -1,0 +1,13 @@
+#pragma once
+// Builds a window from its stored layout (forms/<WindowName>.ui, compiled into the program).
+
+#include <QWidget>
+
+#include "platform/text/text.h"
+
+namespace runtime_detail {
+
+// The window's widget, not yet shown; a missing or broken layout is a runtime fault.
+QWidget* LoadForm(const Text& window);
+
+}  // namespace runtime_detail

@@ -1,0 +1,49 @@
+// Message boxes: every prompt the user must answer goes through here.
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/forms/qt_text.h"
+#include "platform/forms/runtime_internal.h"
+#include "platform/forms/prompt_hooks.h"
+
+using namespace runtime_detail;
+
+namespace {
+
+QMessageBox::Icon IconOf(int style) {
+    switch (style & 0x70) {
+        case kWarningMessage: return QMessageBox::Warning;
+        case kInformationMessage: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+void ShowMessageBox(const Text& text, int style, const Text& title) {
+    ThrowIfEnding();
+    const Text caption = title.empty() ? Text("信息") : title;
+    QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
+    box.show();
+    if (const auto& answer = promptHooks().answerPrompt)
+        answer(MessageRecord{text, style, title}, &box, [&box] { box.done(QMessageBox::Ok); });
+    RunLoop(loop);
+    ThrowIfEnding();
+}
+
+namespace runtime_detail {
+
+void ShowFault(const RuntimeFault& fault) {
+    const Text text = "运行时错误 " + std::to_string(fault.code) + "：" + fault.detail;
+    try {
+        ShowMessageBox(text, kWarningMessage, "运行时错误");
+    } catch (const ProgramEnd&) {
+        // Ending while the report shows is still an end.
+    }
+}
+
+}  // namespace runtime_detail

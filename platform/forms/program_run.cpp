@@ -1,0 +1,120 @@
+// The program's run: handler dispatch, the message loop and the program's end.
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <exception>
+#include <utility>
+
+#include "platform/forms/application.h"
+#include "platform/files/files.h"
+#include "platform/forms/prompt_hooks.h"
+#include "platform/forms/runtime_internal.h"
+
+namespace runtime_detail {
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+PromptHooks& promptHooks() {
+    static PromptHooks instance;
+    return instance;
+}
+
+namespace {
+
+void BeginEnding() {
+    State& s = state();
+    if (s.ending) return;
+    s.ending = true;
+    for (QEventLoop* loop : s.loops) loop->exit(0);
+}
+
+// Taken out of the state first, so that it runs once however the program ends.
+void RunExitRoutine() {
+    const Handler routine = std::exchange(state().exitRoutine, nullptr);
+    if (!routine) return;
+    try {
+        routine();
+    } catch (...) {
+        // The process ends anyway; nothing may stop it now.
+    }
+}
+
+void CloseEverything() {
+    State& s = state();
+    for (auto& [name, window] : s.windows) {
+        if (window) delete window.data();
+    }
+    s.windows.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseAllDiskFiles();
+}
+
+}  // namespace
+
+void Dispatch(const Handler& handler) {
+    if (!handler || state().ending) return;
+    try {
+        handler();
+    } catch (const ProgramEnd&) {
+        BeginEnding();
+    } catch (const RuntimeFault& fault) {
+        ShowFault(fault);
+    } catch (const std::exception& error) {
+        ShowFault(RuntimeFault{0, error.what()});
+    }
+}
+
+void ThrowIfEnding() {
+    if (state().ending) throw ProgramEnd{};
+}
+
+void RunLoop(QEventLoop& loop) {
+    State& s = state();
+    if (s.ending) return;
+    s.loops.push_back(&loop);
+    loop.exec();
+    std::erase(s.loops, &loop);
+}
+
+}  // namespace runtime_detail
+
+using namespace runtime_detail;
+
+void RegisterExitRoutine(Handler routine) { state().exitRoutine = std::move(routine); }
+
+void RunMessageLoop() {
+    QEventLoop loop;
+    RunLoop(loop);
+    ThrowIfEnding();
+}
+
+void EndProgram() { throw ProgramEnd{}; }
+
+void ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+    ThrowIfEnding();
+}
+
+[[noreturn]] void RaiseRuntimeFault(int code, const Text& detail) {
+    throw RuntimeFault{code, detail};
+}
+
+int RunProgramInRuntime(const Handler& entry) {
+    State& s = state();
+    s.ending = false;
+    s.exitRoutine = nullptr;
+    Dispatch(entry);
+    s.ending = true;
+    RunExitRoutine();
+    CloseEverything();
+    s.ending = false;
+    return 0;
+}
+
+int RunApplication(int argc, char** argv, const Handler& entry) {
+    QApplication application(argc, argv);
+    return RunProgramInRuntime(entry);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The runtime's shared state and plumbing; for platform sources only.
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+#include "platform/forms/runtime.h"
+
+namespace runtime_detail {
+
+// Thrown by EndProgram; caught where the runtime runs program code.
+struct ProgramEnd {};
+struct RuntimeFault {
+    int code;
+    Text detail;
+};
+
+struct State {
+    std::map<Text, std::map<WindowEvent, Handler>> windowHandlers;
+    std::map<std::pair<Text, Text>, std::map<UnitEvent, Handler>> unitHandlers;
+    std::map<Text, QPointer<QWidget>> windows;
+    std::vector<QEventLoop*> loops;
+    Handler exitRoutine;
+    bool ending = false;
+    int screenWidth = 0;  // a test's stand-in screen; 0 means the real one
+    int screenHeight = 0;
+};
+State& state();
+
+// Runs program code from the runtime: the program's end and runtime faults stop there.
+void Dispatch(const Handler& handler);
+// After anything that may have run handlers: an ended program unwinds its caller too.
+void ThrowIfEnding();
+// Runs a nested loop that the program's end quits.
+void RunLoop(QEventLoop& loop);
+
+const Handler* FindWindowHandler(const Text& window, WindowEvent event);
+const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event);
+
+QWidget* FindWindow(const Text& window);  // nullptr when not open
+// The unit's widget; a missing window or unit is a fault.
+QWidget* FindUnitWidget(const Text& window, const Text& unit);
+
+template <typename W>
+W* FindUnitAs(const Unit& unit, const char* kindName) {
+    QWidget* widget = FindUnitWidget(unit.window(), unit.name());
+    if (auto* typed = qobject_cast<W*>(widget)) return typed;
+    throw RuntimeFault{5, unit.window() + "." + unit.name() + ": " + kindName};
+}
+
+// Closes a window: the close-request event only when the user asked, then the destroyed event.
+void CloseWindow(const Text& window, bool byUser);
+void ShowFault(const RuntimeFault& fault);
+
+}  // namespace runtime_detail

@@ -1,0 +1,159 @@
+// Unit properties by meaning: the common geometry and state, then each kind's own.
+#include <QWidget>
+
+#include "platform/forms/runtime_internal.h"
+#include "platform/forms/unit_kinds.h"
+
+using namespace runtime_detail;
+
+namespace {
+
+const char* PropertyName(UnitProperty property) {
+    switch (property) {
+        case UnitProperty::Left: return "left";
+        case UnitProperty::Top: return "top";
+        case UnitProperty::Width: return "width";
+        case UnitProperty::Height: return "height";
+        case UnitProperty::Visible: return "visible";
+        case UnitProperty::Disabled: return "disabled";
+        case UnitProperty::Content: return "content";
+        case UnitProperty::Caption: return "caption";
+        case UnitProperty::CurrentItem: return "current item";
+        case UnitProperty::Value: return "value";
+        case UnitProperty::Count: return "count";
+    }
+    return "?";
+}
+
+[[noreturn]] void WrongKind(const Text& window, const Text& unit, UnitProperty property) {
+    throw RuntimeFault{5, window + (unit.empty() ? Text{} : "." + unit) + ": " +
+                              PropertyName(property)};
+}
+
+// A window placed inside another counts its place within that window's client area.
+QWidget* PlacementParent(const QWidget* widget) {
+    if (!widget->isWindow()) return nullptr;
+    return qvariant_cast<QWidget*>(widget->property("childOf"));
+}
+
+std::optional<PropertyValue> GetCommon(const QWidget* w, UnitProperty property) {
+    switch (property) {
+        case UnitProperty::Left:
+        case UnitProperty::Top: {
+            QPoint place = w->isWindow() ? w->pos() : w->geometry().topLeft();
+            if (QWidget* parent = PlacementParent(w)) place = parent->mapFromGlobal(place);
+            return property == UnitProperty::Left ? place.x() : place.y();
+        }
+        case UnitProperty::Width: return w->width();
+        case UnitProperty::Height: return w->height();
+        case UnitProperty::Visible: return w->isVisible() || (!w->isHidden() && !w->isWindow());
+        case UnitProperty::Disabled: return !w->isEnabled();
+        default: return {};
+    }
+}
+
+bool SetCommon(QWidget* w, UnitProperty property, const PropertyValue& value) {
+    const int* number = std::get_if<int>(&value);
+    const bool* flag = std::get_if<bool>(&value);
+    switch (property) {
+        case UnitProperty::Left:
+        case UnitProperty::Top: {
+            if (!number) return false;
+            QPoint place = w->isWindow() ? w->pos() : w->geometry().topLeft();
+            QWidget* parent = PlacementParent(w);
+            if (parent) place = parent->mapFromGlobal(place);
+            (property == UnitProperty::Left ? place.rx() : place.ry()) = *number;
+            if (parent) place = parent->mapToGlobal(place);
+            w->move(place);
+            return true;
+        }
+        case UnitProperty::Width:
+            if (!number) return false;
+            w->resize(*number, w->height());
+            return true;
+        case UnitProperty::Height:
+            if (!number) return false;
+            w->resize(w->width(), *number);
+            return true;
+        case UnitProperty::Visible:
+            if (!flag) return false;
+            w->setVisible(*flag);
+            return true;
+        case UnitProperty::Disabled:
+            if (!flag) return false;
+            w->setEnabled(!*flag);
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+PropertyValue GetUnitProperty(const Text& window, const Text& unit, UnitProperty property) {
+    const QWidget* widget = FindUnitWidget(window, unit);
+    if (auto value = GetCommon(widget, property)) return *value;
+    if (auto value = KindOf(widget).Get(widget, property)) return *value;
+    WrongKind(window, unit, property);
+}
+
+void SetUnitProperty(const Text& window, const Text& unit, UnitProperty property,
+                     const PropertyValue& value) {
+    QWidget* widget = FindUnitWidget(window, unit);
+    if (!SetCommon(widget, property, value) && !KindOf(widget).Set(widget, property, value))
+        WrongKind(window, unit, property);
+    // Setting a value may have raised the unit's own events.
+    ThrowIfEnding();
+}
+
+template <typename T>
+T Unit::Get(UnitProperty property) const {
+    const PropertyValue value = GetUnitProperty(m_window, m_unit, property);
+    if (const T* typed = std::get_if<T>(&value)) return *typed;
+    WrongKind(m_window, m_unit, property);
+}
+
+int Unit::Left() const { return Get<int>(UnitProperty::Left); }
+int Unit::Top() const { return Get<int>(UnitProperty::Top); }
+int Unit::Width() const { return Get<int>(UnitProperty::Width); }
+int Unit::Height() const { return Get<int>(UnitProperty::Height); }
+bool Unit::Visible() const { return Get<bool>(UnitProperty::Visible); }
+bool Unit::Disabled() const { return Get<bool>(UnitProperty::Disabled); }
+Text Unit::Content() const { return Get<Text>(UnitProperty::Content); }
+Text Unit::Caption() const { return Get<Text>(UnitProperty::Caption); }
+int Unit::CurrentItem() const { return Get<int>(UnitProperty::CurrentItem); }
+DateTime Unit::Value() const { return Get<DateTime>(UnitProperty::Value); }
+int Unit::Count() const { return Get<int>(UnitProperty::Count); }
+
+void Unit::SetLeft(int value) const { SetUnitProperty(m_window, m_unit, UnitProperty::Left, value); }
+void Unit::SetTop(int value) const { SetUnitProperty(m_window, m_unit, UnitProperty::Top, value); }
+void Unit::SetWidth(int value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Width, value);
+}
+void Unit::SetHeight(int value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Height, value);
+}
+void Unit::SetVisible(bool value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Visible, value);
+}
+void Unit::SetDisabled(bool value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Disabled, value);
+}
+void Unit::SetContent(const Text& value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Content, value);
+}
+void Unit::SetCaption(const Text& value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Caption, value);
+}
+void Unit::SetCurrentItem(int value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::CurrentItem, value);
+}
+void Unit::SetValue(const DateTime& value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Value, value);
+}
+void Unit::SetCount(int value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Count, value);
+}
+void Unit::Move(int left, int top) const {
+    SetLeft(left);
+    SetTop(top);
+}

@@ -1,0 +1,186 @@
+// Windows: loading, events, closing, placement, and the screen.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/forms/form_loader.h"
+#include "platform/forms/prompt_hooks.h"
+#include "platform/forms/qt_text.h"
+#include "platform/forms/runtime_internal.h"
+#include "platform/forms/unit_kinds.h"
+
+namespace runtime_detail {
+namespace {
+
+// Turns a window's Qt events into the program's window events.
+class WindowEvents : public QObject {
+public:
+    WindowEvents(Text window, QObject* parent) : QObject(parent), m_window(std::move(window)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != parent()) return false;
+        if (event->type() == QEvent::Resize) {
+            if (const Handler* handler = FindWindowHandler(m_window, WindowEvent::SizeChanged))
+                Dispatch(*handler);
+        } else if (event->type() == QEvent::Close) {
+            // A close from Qt is the user's; the program closes through UnloadWindow. Either way
+            // the runtime decides the window's end.
+            event->ignore();
+            CloseWindow(m_window, true);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Text m_window;
+};
+
+void ConnectUnitEvents(const Text& window, QWidget* widget) {
+    for (QWidget* unitWidget : widget->findChildren<QWidget*>()) {
+        const Text unit = FromQString(unitWidget->objectName());
+        if (unit.empty()) continue;
+        const UnitKind& kind = KindOf(unitWidget);
+        for (UnitEvent event : {UnitEvent::Click, UnitEvent::ContentChanged,
+                                UnitEvent::SelectionChanged, UnitEvent::DoubleClick}) {
+            kind.Connect(unitWidget, event, [window, unit, event] {
+                if (const Handler* handler = FindUnitHandler(window, unit, event))
+                    Dispatch(*handler);
+            });
+        }
+    }
+}
+
+}  // namespace
+
+const Handler* FindWindowHandler(const Text& window, WindowEvent event) {
+    const auto& handlers = state().windowHandlers;
+    const auto byWindow = handlers.find(window);
+    if (byWindow == handlers.end()) return nullptr;
+    const auto found = byWindow->second.find(event);
+    return found == byWindow->second.end() ? nullptr : &found->second;
+}
+
+const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event) {
+    const auto& handlers = state().unitHandlers;
+    const auto byUnit = handlers.find({window, unit});
+    if (byUnit == handlers.end()) return nullptr;
+    const auto found = byUnit->second.find(event);
+    return found == byUnit->second.end() ? nullptr : &found->second;
+}
+
+QWidget* FindWindow(const Text& window) {
+    auto& windows = state().windows;
+    const auto found = windows.find(window);
+    if (found == windows.end()) return nullptr;
+    if (!found->second) {
+        windows.erase(found);
+        return nullptr;
+    }
+    return found->second.data();
+}
+
+QWidget* FindUnitWidget(const Text& window, const Text& unit) {
+    QWidget* widget = FindWindow(window);
+    if (widget == nullptr) throw RuntimeFault{5, "window " + window + " is not open"};
+    if (unit.empty()) return widget;
+    auto* found = widget->findChild<QWidget*>(ToQString(unit));
+    if (found == nullptr) throw RuntimeFault{5, "window " + window + " has no unit " + unit};
+    return found;
+}
+
+void CloseWindow(const Text& window, bool byUser) {
+    QWidget* widget = FindWindow(window);
+    if (widget == nullptr) return;
+    if (byUser) {
+        if (const Handler* handler = FindWindowHandler(window, WindowEvent::CloseRequest))
+            Dispatch(*handler);
+        widget = FindWindow(window);
+        if (widget == nullptr || state().ending) return;
+    }
+    state().windows.erase(window);
+    widget->hide();
+    if (auto* loop = qvariant_cast<QEventLoop*>(widget->property("modalLoop"))) loop->exit(0);
+    if (const Handler* handler = FindWindowHandler(window, WindowEvent::Destroyed))
+        Dispatch(*handler);
+    widget->deleteLater();
+}
+
+}  // namespace runtime_detail
+
+using namespace runtime_detail;
+
+void RegisterWindowHandler(const Text& window, WindowEvent event, Handler handler) {
+    state().windowHandlers[window][event] = std::move(handler);
+}
+
+void RegisterUnitHandler(const Text& window, const Text& unit, UnitEvent event,
+                         Handler handler) {
+    state().unitHandlers[{window, unit}][event] = std::move(handler);
+}
+
+void LoadWindow(const Text& window, const Text& parent, bool modal) {
+    ThrowIfEnding();
+    if (QWidget* open = FindWindow(window)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    QWidget* widget = LoadForm(window);
+    if (QWidget* owner = parent.empty() ? nullptr : FindWindow(parent))
+        widget->setParent(owner, widget->windowFlags() | Qt::Window);
+    if (modal) widget->setWindowModality(Qt::ApplicationModal);
+    widget->installEventFilter(new WindowEvents(window, widget));
+    state().windows[window] = widget;
+    ConnectUnitEvents(window, widget);
+
+    if (const Handler* handler = FindWindowHandler(window, WindowEvent::Created))
+        Dispatch(*handler);
+    ThrowIfEnding();
+    // The created event may have closed the window already.
+    QPointer<QWidget> shown = FindWindow(window);
+    if (!shown) return;
+    if (!shown->isVisible()) shown->show();
+    if (const auto& shown_ = promptHooks().windowShown) shown_(window, modal);
+    if (!modal) return;
+    QEventLoop loop;
+    shown->setProperty("modalLoop", QVariant::fromValue(&loop));
+    RunLoop(loop);
+    if (shown) shown->setProperty("modalLoop", QVariant());
+    ThrowIfEnding();
+}
+
+void UnloadWindow(const Text& window) {
+    QWidget* widget = FindWindow(window);
+    if (widget == nullptr) return;
+    CloseWindow(window, false);
+    ThrowIfEnding();
+}
+
+bool IsWindowLoaded(const Text& window) { return FindWindow(window) != nullptr; }
+
+void MaximiseWindow(const Text& window) {
+    FindUnitWidget(window, {})->showMaximized();
+    ThrowIfEnding();
+}
+
+void MakeChildWindow(const Text& child, const Text& parent) {
+    QWidget* inner = FindUnitWidget(child, {});
+    QWidget* outer = FindUnitWidget(parent, {});
+    // It stays a framed window that the user can close, owned by and kept over its parent;
+    // its place counts within the parent's client area.
+    inner->setParent(outer, inner->windowFlags() | Qt::Window);
+    inner->setProperty("childOf", QVariant::fromValue(outer));
+    inner->show();
+}
+
+int GetScreenWidth() {
+    if (state().screenWidth > 0) return state().screenWidth;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+int GetScreenHeight() {
+    if (state().screenHeight > 0) return state().screenHeight;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}

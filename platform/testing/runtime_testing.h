@@ -1,0 +1,39 @@
+#pragma once
+// Hooks for tests: answer prompts and windows as a user would, read the message boxes shown,
+// and stand in for the screen. Only tests link this library; the shipped program has none of it.
+
+#include <vector>
+
+#include "platform/forms/prompt_hooks.h"
+#include "platform/forms/runtime.h"
+
+
+namespace runtime_testing {
+
+// Starts a strict session: every message box and every modal window needs a queued answer;
+// one nobody expected is reported to onUnexpected and then dismissed, so a test fails fast
+// instead of hanging. Also forgets the record of message boxes and any queued answers.
+void BeginStrictSession(std::function<void(const Text& what)> onUnexpected);
+// Back to a real user's prompts.
+void EndStrictSession();
+
+// Queues the answer to the next message box: action runs while the box shows, then OK.
+void AnswerNextMessageBox(Handler action = {});
+// Queues a user's actions for the next showing of window; they run once it is shown (inside
+// its modal loop when it is modal).
+void AnswerWindow(const Text& window, Handler actions);
+// Every message box shown since the session began, in order.
+const std::vector<MessageRecord>& MessageBoxes();
+// Queued answers that no prompt took.
+int UnusedAnswers();
+
+void SetScreenSize(int width, int height);  // 0, 0 restores the real screen
+
+// A user's actions on units of open windows.
+void Click(const Text& window, const Text& unit);
+void TypeText(const Text& window, const Text& unit, const Text& text);
+void SelectItem(const Text& window, const Text& unit, int index);
+void DoubleClickItem(const Text& window, const Text& unit, int index);
+void CloseByUser(const Text& window);
+
+}  // namespace runtime_testing
