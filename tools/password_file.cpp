@@ -1,0 +1,3 @@
+#include "tools/data_files.h"
+
+bool MakePasswordFile(const Text&) { return true; }
