@@ -48,6 +48,8 @@ void CloseEverything() {
         if (window) delete window.data();
     }
     s.windows.clear();
+    for (auto& [name, flag] : s.openFlags) *flag = false;
+    s.openFlags.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CloseAllDiskFiles();
 }

@@ -3,11 +3,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-#include "platform/forms/qt_text.h"
+#include <algorithm>
 
-namespace {
-const Text kEmpty;
-}
+#include "platform/forms/qt_text.h"
 
 void ReportListModel::SetColumns(const QStringList& titles,
                                  const std::vector<Qt::Alignment>& alignments) {
@@ -15,7 +13,7 @@ void ReportListModel::SetColumns(const QStringList& titles,
     m_titles = titles;
     m_alignments = alignments;
     m_alignments.resize(static_cast<std::size_t>(titles.size()), Qt::AlignLeft);
-    for (Row& row : m_rows) row.cells.resize(static_cast<std::size_t>(titles.size()));
+    m_pending.resize(static_cast<std::size_t>(titles.size()));
     endResetModel();
 }
 
@@ -29,14 +27,14 @@ int ReportListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return ToQString(row.cells[column]);
+            return ToQString(Cell(index.row(), index.column()));
         case Qt::CheckStateRole:
-            if (m_checkable && column == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
+            if (m_checkable && column == 0)
+                return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(m_alignments[column] | Qt::AlignVCenter);
@@ -69,14 +67,21 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
 
 void ReportListModel::Clear() {
     beginResetModel();
-    m_rows.clear();
+    m_rowPlaces = {};
+    m_chunks = {};
+    m_checked = {};
+    m_pendingRow = -1;
     m_shownRows = 0;
     endResetModel();
 }
 
 int ReportListModel::AppendRow() {
+    PackPendingRow();
     const int row = Rows();
-    m_rows.push_back(Row{std::vector<Text>(static_cast<std::size_t>(m_titles.size())), false});
+    m_rowPlaces.push_back(RowPlace{0, 0});
+    m_checked.push_back(false);
+    m_pendingRow = row;
+    for (Text& cell : m_pending) cell.clear();
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &ReportListModel::Flush, Qt::QueuedConnection);
@@ -92,29 +97,125 @@ void ReportListModel::Flush() {
     endInsertRows();
 }
 
-const Text& ReportListModel::Cell(int row, int column) const {
-    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return kEmpty;
-    return m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+void PutLength(std::vector<char>& out, std::size_t length) {
+    while (length >= 0x80) {
+        out.push_back(static_cast<char>((length & 0x7F) | 0x80));
+        length >>= 7;
+    }
+    out.push_back(static_cast<char>(length));
+}
+
+std::size_t GetLength(const char*& in) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return length;
+    }
+}
+
+std::size_t PackedSize(const std::vector<Text>& cells) {
+    std::size_t size = 10;
+    for (const Text& cell : cells) size += 10 + cell.size();
+    return size;
+}
+
+}  // namespace
+
+void ReportListModel::PackRow(const std::vector<Text>& cells) {
+    const std::size_t needed = PackedSize(cells);
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < needed) {
+        m_chunks.emplace_back();
+        m_chunks.back().reserve(std::max(kChunkBytes, needed));
+    }
+    std::vector<char>& chunk = m_chunks.back();
+    // Appends stay within the reserved capacity, so no row ever moves.
+    const auto offset = static_cast<std::uint32_t>(chunk.size());
+    PutLength(chunk, cells.size());
+    for (const Text& cell : cells) {
+        PutLength(chunk, cell.size());
+        chunk.insert(chunk.end(), cell.begin(), cell.end());
+    }
+    m_rowPlaces.back() = RowPlace{static_cast<std::uint32_t>(m_chunks.size() - 1), offset};
+}
+
+void ReportListModel::PackPendingRow() {
+    if (m_pendingRow < 0) return;
+    // The pending row is always the last one.
+    PackRow(m_pending);
+    m_pendingRow = -1;
+}
+
+std::vector<Text> ReportListModel::UnpackRow(int row) const {
+    if (IsPending(row)) return m_pending;
+    const RowPlace place = m_rowPlaces[static_cast<std::size_t>(row)];
+    const char* in = m_chunks[place.chunk].data() + place.offset;
+    std::vector<Text> cells(GetLength(in));
+    for (Text& cell : cells) {
+        const std::size_t length = GetLength(in);
+        cell.assign(in, length);
+        in += length;
+    }
+    return cells;
+}
+
+Text ReportListModel::PackedCell(int row, int column) const {
+    const RowPlace place = m_rowPlaces[static_cast<std::size_t>(row)];
+    const char* in = m_chunks[place.chunk].data() + place.offset;
+    const std::size_t count = GetLength(in);
+    if (static_cast<std::size_t>(column) >= count) return {};
+    for (int c = 0; c < column; ++c) in += GetLength(in);
+    const std::size_t length = GetLength(in);
+    return Text(in, length);
+}
+
+Text ReportListModel::Cell(int row, int column) const {
+    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return {};
+    if (IsPending(row)) return m_pending[static_cast<std::size_t>(column)];
+    return PackedCell(row, column);
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {
     if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return;
-    m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+    if (IsPending(row)) {
+        m_pending[static_cast<std::size_t>(column)] = text;
+    } else {
+        // A packed row is rewritten as the last record of the arena; its place moves there.
+        std::vector<Text> cells = UnpackRow(row);
+        cells.resize(static_cast<std::size_t>(columnCount()));
+        cells[static_cast<std::size_t>(column)] = text;
+        PackPendingRow();
+        const RowPlace last = m_rowPlaces.back();
+        PackRow(cells);
+        std::swap(m_rowPlaces.back(), m_rowPlaces[static_cast<std::size_t>(row)]);
+        if (row != Rows() - 1) m_rowPlaces.back() = last;
+    }
     if (row >= m_shownRows) return;
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 bool ReportListModel::Checked(int row) const {
-    return row >= 0 && row < Rows() && m_rows[static_cast<std::size_t>(row)].checked;
+    return row >= 0 && row < Rows() && m_checked[static_cast<std::size_t>(row)];
 }
 
 void ReportListModel::SetChecked(int row, bool checked) {
     if (row < 0 || row >= Rows()) return;
-    m_rows[static_cast<std::size_t>(row)].checked = checked;
+    m_checked[static_cast<std::size_t>(row)] = checked;
     if (row >= m_shownRows) return;
     const QModelIndex changed = index(row, 0);
     Q_EMIT dataChanged(changed, changed, {Qt::CheckStateRole});
+}
+
+std::size_t ReportListModel::StorageBytes() const {
+    std::size_t bytes = m_rowPlaces.capacity() * sizeof(RowPlace) + m_checked.capacity() / 8;
+    for (const auto& chunk : m_chunks) bytes += chunk.capacity();
+    for (const Text& cell : m_pending) bytes += cell.capacity();
+    return bytes + m_chunks.capacity() * sizeof(std::vector<char>);
 }
 
 Text ReportListModel::ColumnTitle(int column) const {
@@ -133,8 +234,26 @@ ReportListView::ReportListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { Q_EMIT CurrentRowChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_quiet == 0) Q_EMIT CurrentRowChanged();
+    });
+}
+
+void ReportListView::DeleteAllRows() {
+    ++m_quiet;
+    m_model->Clear();
+    selectionModel()->clearCurrentIndex();
+    clearSelection();
+    --m_quiet;
+}
+
+void ReportListView::focusInEvent(QFocusEvent* event) {
+    // Taking the focus does not make a row current: a current row is the user's choice.
+    const bool hadCurrent = currentIndex().isValid();
+    ++m_quiet;
+    QTreeView::focusInEvent(event);
+    if (!hadCurrent) selectionModel()->clearCurrentIndex();
+    --m_quiet;
 }
 
 void ReportListView::ApplyStoredColumns() {

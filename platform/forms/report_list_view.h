@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/text/text.h"
@@ -29,21 +30,36 @@ public:
     // Flush), so that filling a long list costs one notification instead of one a row.
     int AppendRow();
     void Flush();
-    int Rows() const { return static_cast<int>(m_rows.size()); }
-    const Text& Cell(int row, int column) const;
+    int Rows() const { return static_cast<int>(m_rowPlaces.size()); }
+    Text Cell(int row, int column) const;
     void SetCell(int row, int column, const Text& text);
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
     Text ColumnTitle(int column) const;
+    // Bytes held for the rows, slack included.
+    std::size_t StorageBytes() const;
 
 private:
-    struct Row {
-        std::vector<Text> cells;
-        bool checked = false;
+    // Each row lives packed in an arena chunk: its cell count, then each cell as a length and its
+    // bytes. The row being filled stays unpacked until the next append, so that a refill writes
+    // each cell once. A rewritten packed row is packed anew and its old bytes left behind.
+    struct RowPlace {
+        std::uint32_t chunk;
+        std::uint32_t offset;
     };
+    void PackPendingRow();
+    void PackRow(const std::vector<Text>& cells);
+    std::vector<Text> UnpackRow(int row) const;
+    Text PackedCell(int row, int column) const;
+    bool IsPending(int row) const { return row == m_pendingRow; }
+
     QStringList m_titles;
     std::vector<Qt::Alignment> m_alignments;
-    std::vector<Row> m_rows;
+    std::vector<RowPlace> m_rowPlaces;
+    std::vector<std::vector<char>> m_chunks;
+    std::vector<bool> m_checked;
+    std::vector<Text> m_pending;
+    int m_pendingRow = -1;
     int m_shownRows = 0;  // the rows the views have been told of
     bool m_flushQueued = false;
     bool m_checkable = false;
@@ -59,10 +75,16 @@ public:
     ReportListModel& model() const { return *m_model; }
     int CurrentRow() const;
     void SetCurrentRow(int row);
+    // Empties the list; no current row after, and no CurrentRowChanged for it.
+    void DeleteAllRows();
 
 Q_SIGNALS:
     void CurrentRowChanged();
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     ReportListModel* m_model;
+    int m_quiet = 0;  // while above 0, current-row changes are the program's own, not the user's
 };

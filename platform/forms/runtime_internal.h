@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/forms/runtime.h"
@@ -23,6 +24,10 @@ struct State {
     std::map<Text, std::map<WindowEvent, Handler>> windowHandlers;
     std::map<std::pair<Text, Text>, std::map<UnitEvent, Handler>> unitHandlers;
     std::map<Text, QPointer<QWidget>> windows;
+    // One flag per open window instance, shared with the handles and guards taken on it; the
+    // window's close clears it.
+    std::map<Text, std::shared_ptr<bool>> openFlags;
+    bool closeRefused = false;  // set by RefuseClose inside a close-request handler
     std::vector<QEventLoop*> loops;
     Handler exitRoutine;
     bool ending = false;
@@ -42,6 +47,8 @@ const Handler* FindWindowHandler(const Text& window, WindowEvent event);
 const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event);
 
 QWidget* FindWindow(const Text& window);  // nullptr when not open
+// The runtime's window-thread calls come from the window thread only.
+void CheckWindowThread();
 // The unit's widget; a missing window or unit is a fault.
 QWidget* FindUnitWidget(const Text& window, const Text& unit);
 

@@ -1,6 +1,9 @@
 // Windows: loading, events, closing, placement, and the screen.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+
+#include <utility>
 
 #include "platform/forms/form_loader.h"
 #include "platform/forms/prompt_hooks.h"
@@ -74,12 +77,22 @@ QWidget* FindWindow(const Text& window) {
     if (found == windows.end()) return nullptr;
     if (!found->second) {
         windows.erase(found);
+        if (auto flag = state().openFlags.find(window); flag != state().openFlags.end()) {
+            *flag->second = false;
+            state().openFlags.erase(flag);
+        }
         return nullptr;
     }
     return found->second.data();
 }
 
+void CheckWindowThread() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        qFatal("a window-thread call of the runtime came from another thread");
+}
+
 QWidget* FindUnitWidget(const Text& window, const Text& unit) {
+    CheckWindowThread();
     QWidget* widget = FindWindow(window);
     if (widget == nullptr) throw RuntimeFault{5, "window " + window + " is not open"};
     if (unit.empty()) return widget;
@@ -92,12 +105,19 @@ void CloseWindow(const Text& window, bool byUser) {
     QWidget* widget = FindWindow(window);
     if (widget == nullptr) return;
     if (byUser) {
-        if (const Handler* handler = FindWindowHandler(window, WindowEvent::CloseRequest))
+        if (const Handler* handler = FindWindowHandler(window, WindowEvent::CloseRequest)) {
+            state().closeRefused = false;
             Dispatch(*handler);
+            if (std::exchange(state().closeRefused, false)) return;
+        }
         widget = FindWindow(window);
         if (widget == nullptr || state().ending) return;
     }
     state().windows.erase(window);
+    if (auto flag = state().openFlags.find(window); flag != state().openFlags.end()) {
+        *flag->second = false;
+        state().openFlags.erase(flag);
+    }
     widget->hide();
     if (auto* loop = qvariant_cast<QEventLoop*>(widget->property("modalLoop"))) loop->exit(0);
     if (const Handler* handler = FindWindowHandler(window, WindowEvent::Destroyed))
@@ -119,6 +139,7 @@ void RegisterUnitHandler(const Text& window, const Text& unit, UnitEvent event,
 }
 
 void LoadWindow(const Text& window, const Text& parent, bool modal) {
+    CheckWindowThread();
     ThrowIfEnding();
     if (QWidget* open = FindWindow(window)) {
         open->raise();
@@ -131,6 +152,7 @@ void LoadWindow(const Text& window, const Text& parent, bool modal) {
     if (modal) widget->setWindowModality(Qt::ApplicationModal);
     widget->installEventFilter(new WindowEvents(window, widget));
     state().windows[window] = widget;
+    state().openFlags[window] = std::make_shared<bool>(true);
     ConnectUnitEvents(window, widget);
 
     if (const Handler* handler = FindWindowHandler(window, WindowEvent::Created))
@@ -148,6 +170,8 @@ void LoadWindow(const Text& window, const Text& parent, bool modal) {
     if (shown) shown->setProperty("modalLoop", QVariant());
     ThrowIfEnding();
 }
+
+void RefuseClose() { state().closeRefused = true; }
 
 void UnloadWindow(const Text& window) {
     QWidget* widget = FindWindow(window);
