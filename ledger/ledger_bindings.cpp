@@ -1,3 +1,14 @@
 #include "ledger/ledger_bindings.h"
 
-void BindLedgerHandlers() {}
+#include "ledger/ledger_record.h"
+#include "ledger/selection_filters.h"
+#include "platform/forms/runtime.h"
+
+void BindLedgerHandlers() {
+    RegisterUnitHandler(kMainWindow, kLedgerList, UnitEvent::SelectionChanged, LoadSelectedRecord);
+    RegisterUnitHandler(kMainWindow, "日期框2", UnitEvent::ContentChanged,
+                        [] { ApplyDateRangeFilter("日期框2"); });
+    RegisterUnitHandler(kMainWindow, "日期框3", UnitEvent::ContentChanged,
+                        [] { ApplyDateRangeFilter("日期框3"); });
+    RegisterUnitHandler(kMainWindow, "编辑框7", UnitEvent::ContentChanged, ApplySearchFilter);
+}

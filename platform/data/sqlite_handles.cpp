@@ -33,3 +33,26 @@ bool Execute(sqlite3* db, const std::string& sql) {
 }
 
 }  // namespace data_detail
+
+namespace data_detail {
+
+Connection OpenExistingDatabaseReadOnly(const std::string& utf8Path) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(utf8Path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return nullptr;
+    return db;
+}
+
+Connection CreateDatabase(const std::string& utf8Path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return nullptr;
+    return db;
+}
+
+}  // namespace data_detail

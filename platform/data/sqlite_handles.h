@@ -27,3 +27,12 @@ Statement Prepare(sqlite3* db, const std::string& sql, std::string* error = null
 bool Execute(sqlite3* db, const std::string& sql);
 
 }  // namespace data_detail
+
+namespace data_detail {
+
+// Opens an existing file read-only; null when it is missing or cannot be opened.
+Connection OpenExistingDatabaseReadOnly(const std::string& utf8Path);
+// Creates a new file (an existing one is opened as it is); null on failure.
+Connection CreateDatabase(const std::string& utf8Path);
+
+}  // namespace data_detail

@@ -1,0 +1,12 @@
+#pragma once
+// EntryBuffer: the hidden units of MainWindow that carry one record between the windows.
+
+#include "ledger/ledger_record.h"
+
+inline const std::array<Text, 7> kEntryTextUnits = {"编辑框1", "编辑框2", "编辑框3", "编辑框4",
+                                                    "编辑框5", "编辑框6", "编辑框8"};
+inline const Text kEntryDateUnit = "日期框1";
+
+LedgerRecord ReadEntryBuffer();
+// The date goes in without its time of day.
+void WriteEntryBuffer(const LedgerRecord& record);

@@ -1,0 +1,51 @@
+#include "ledger/save_record.h"
+
+#include "app/globals.h"
+#include "ledger/entry_buffer.h"
+#include "ledger/ledger_list.h"
+#include "platform/forms/unit_handles.h"
+
+namespace {
+
+// Each value is read from its unit just before its write; the first write that fails stops.
+bool WriteEntryFields(RecordSet& set) {
+    for (std::size_t i = 0; i < kLedgerTextFields.size(); ++i) {
+        const Text value = EditBox(kMainWindow, kEntryTextUnits[i]).Content();
+        if (!set.WriteTextField(kLedgerTextFields[i], value)) return false;
+    }
+    return set.WriteDateField(kLedgerDateField, DateBox(kMainWindow, kEntryDateUnit).Value());
+}
+
+}  // namespace
+
+void SaveRecord() {
+    if (EditBox(kMainWindow, "编辑框1").Content().empty()) {
+        ShowMessageBox("请输入编号后继续");
+        return;
+    }
+    if (EditBox(kMainWindow, "编辑框2").Content().empty()) {
+        ShowMessageBox("请输入客户后继续");
+        return;
+    }
+    RecordSet set(kMainWindow, kLedgerRecordSet);
+    if (EditMode == "添加") {
+        set.OpenTableWhere(kLedgerTable, DuplicateCondition(EditBox(kMainWindow, "编辑框8").Content()));
+        if (set.GetRecordCount() > 0) {
+            ShowMessageBox("您输入的货单票号重复，请重新输入");
+            return;
+        }
+        set.CloseRecordSet();
+        set.OpenTable(kLedgerTable);
+        set.AppendRecord();
+    } else {
+        set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);
+    }
+    // A store that does not reach the file is a failure like a refused write: nothing is
+    // reported as saved, and the filter and the list stay.
+    if (WriteEntryFields(set) && set.StoreRecord()) {
+        ListFilter.clear();
+        RefreshLedgerList();
+        return;
+    }
+    ShowMessageBox("记录" + EditMode + "失败");
+}

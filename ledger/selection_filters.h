@@ -1,0 +1,8 @@
+#pragma once
+// The handlers that steer the ledger list: the selection loads its record into EntryBuffer; the
+// date boxes and the keyword box set ListFilter.
+
+void LoadSelectedRecord();
+// dateBox is the box that changed, 日期框2 or 日期框3.
+void ApplyDateRangeFilter(const char* dateBox);
+void ApplySearchFilter();

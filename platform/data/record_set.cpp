@@ -1,0 +1,606 @@
+#include "platform/data/record_set.h"
+
+#include <sqlite3.h>
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "platform/data/condition.h"
+#include "platform/data/sqlite_handles.h"
+#include "platform/text/encoding.h"
+#include "platform/text/icu_handles.h"
+
+namespace {
+
+int g_busyTimeoutMs = 5000;
+bool g_forceReadOnly = false;
+
+bool IsAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+std::string ToUtf8(const Text& text) {
+    if (IsAscii(text)) return text;
+    const std::u8string utf8 = TextToUtf8(text);
+    return std::string(utf8.begin(), utf8.end());
+}
+
+// Reads convert every cell, so they skip the general path's copies: one converter and one
+// scratch buffer for the thread.
+Text FromUtf8(std::string_view utf8) {
+    if (IsAscii(utf8)) return Text(utf8);
+    thread_local ConverterPtr gb18030 = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return ConverterPtr(ucnv_open("gb18030", &status));
+    }();
+    thread_local ConverterPtr fromUtf8 = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return ConverterPtr(ucnv_open("utf-8", &status));
+    }();
+    if (!gb18030 || !fromUtf8) return Utf8BytesToText(utf8);
+    // Four GB18030 bytes at most for each UTF-8 byte's worth of character.
+    Text out(utf8.size() * 2 + 4, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    char* target = out.data();
+    const char* source = utf8.data();
+    ucnv_convertEx(gb18030.get(), fromUtf8.get(), &target, out.data() + out.size(), &source,
+                   utf8.data() + utf8.size(), nullptr, nullptr, nullptr, nullptr, true, true,
+                   &status);
+    if (U_FAILURE(status)) return Utf8BytesToText(utf8);
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    std::erase(out, '\0');
+    return out;
+}
+
+std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "no database"; }
+
+// The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
+struct Rows {
+    std::size_t columns = 0;
+    std::vector<std::int64_t> rowids;
+    std::string data;
+    std::vector<std::uint32_t> ends;  // end of each cell in data, row by row
+
+    std::size_t count() const { return rowids.size(); }
+    std::string_view Cell(std::size_t row, std::size_t column) const {
+        const std::size_t at = row * columns + column;
+        const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
+        return std::string_view(data).substr(begin, ends[at] - begin);
+    }
+};
+
+}  // namespace
+
+namespace data_detail {
+
+struct ConnectionState {
+    Connection db;
+    Text path;
+    bool readOnly = false;
+    std::map<Text, Texts> columns;  // of each table, as first asked
+    // The rows of the last opens: a refresh opens the same query twice, and a save opens a
+    // small one in between. Opening the same again finds them while the file is unchanged.
+    struct Cached {
+        std::string query;
+        std::vector<std::string> values;
+        std::int64_t version = -1;
+        std::int64_t changes = -1;
+        std::shared_ptr<const Rows> rows;
+    };
+    std::vector<Cached> cache;
+
+    const Texts* Columns(const Text& table, std::string* error) {
+        const auto found = columns.find(table);
+        if (found != columns.end()) return &found->second;
+        Statement info = Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")", error);
+        if (!info) return nullptr;
+        Texts names;
+        int rc;
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+            names.push_back(FromUtf8(name ? name : ""));
+        }
+        if (rc != SQLITE_DONE) {
+            *error = ErrorOf(db.get());
+            return nullptr;
+        }
+        if (names.empty()) {
+            *error = "no such table: " + table;
+            return nullptr;
+        }
+        return &columns.emplace(table, std::move(names)).first->second;
+    }
+
+    std::int64_t DataVersion() {
+        Statement version = Prepare(db.get(), "PRAGMA data_version");
+        if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return -1;
+        return sqlite3_column_int64(version.get(), 0);
+    }
+
+    // Runs one write in its own transaction; a failure anywhere rolls all of it back.
+    bool Transaction(const std::function<bool()>& body) {
+        if (!db || readOnly) return false;
+        if (!Execute(db.get(), "BEGIN IMMEDIATE")) return false;
+        if (body() && Execute(db.get(), "COMMIT")) return true;
+        if (!sqlite3_get_autocommit(db.get())) Execute(db.get(), "ROLLBACK");
+        return false;
+    }
+};
+
+struct RecordSetState {
+    std::shared_ptr<ConnectionState> connection;
+    bool open = false;
+    Text table;
+    Texts columns;
+    std::shared_ptr<const Rows> rows;
+    std::size_t current = 0;  // rows->count() and above: no current record
+    bool appended = false;    // the current record is new, its values all in edits
+    std::int64_t appendedRowid = 0;
+    std::vector<std::optional<std::string>> edits;  // values written to the current record
+    bool dirty = false;
+    Text lastError;
+
+    void Reset() {
+        open = false;
+        rows.reset();
+        columns.clear();
+        current = 0;
+        appended = false;
+        appendedRowid = 0;
+        edits.clear();
+        dirty = false;
+    }
+
+    bool HasCurrent() const { return open && (appended || (rows && current < rows->count())); }
+
+    std::optional<std::size_t> ColumnOf(const Text& field) const {
+        const auto found = std::find(columns.begin(), columns.end(), field);
+        if (found == columns.end()) return std::nullopt;
+        return static_cast<std::size_t>(found - columns.begin());
+    }
+
+    // The current record's value of a column, UTF-8.
+    std::string_view Value(std::size_t column) const {
+        if (column < edits.size() && edits[column]) return *edits[column];
+        if (appended) return {};
+        return rows->Cell(current, column);
+    }
+
+    bool Open(const Text& tableName, const Text* condition) {
+        Reset();
+        lastError.clear();
+        if (!connection || !connection->db) {
+            lastError = "no database is connected";
+            return false;
+        }
+        sqlite3* db = connection->db.get();
+        std::string error;
+        const Texts* names = connection->Columns(tableName, &error);
+        if (!names) {
+            lastError = Utf8BytesToText(error);
+            return false;
+        }
+        std::string sql = "SELECT rowid";
+        for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
+        sql += " FROM " + QuoteIdentifier(tableName);
+        std::vector<std::string> values;
+        if (condition) {
+            const std::optional<TranslatedCondition> where = TranslateCondition(*condition, *names);
+            if (!where) {
+                // Outside the grammar: an open set that selects nothing.
+                table = tableName;
+                columns = *names;
+                rows = std::make_shared<Rows>();
+                open = true;
+                return true;
+            }
+            sql += " WHERE " + where->sql;
+            values = where->values;
+        }
+        const std::int64_t version = connection->DataVersion();
+        const std::int64_t changes = sqlite3_total_changes64(db);
+        auto& cache = connection->cache;
+        std::erase_if(cache, [&](const ConnectionState::Cached& entry) {
+            return entry.version != version || entry.changes != changes || version < 0;
+        });
+        const auto hit = std::find_if(cache.begin(), cache.end(), [&](const auto& entry) {
+            return entry.query == sql && entry.values == values;
+        });
+        if (hit != cache.end()) {
+            rows = hit->rows;
+            std::rotate(cache.begin(), hit, hit + 1);
+        } else {
+            // The old rows go before the new ones are read, so that two large reads never
+            // live at once.
+            if (cache.size() >= 2) cache.pop_back();
+            auto fresh = std::make_shared<Rows>();
+            if (!Read(sql, values, fresh.get())) {
+                lastError = Utf8BytesToText(ErrorOf(db));
+                return false;
+            }
+            rows = fresh;
+            cache.insert(cache.begin(), {sql, values, version, changes, rows});
+        }
+        table = tableName;
+        columns = *names;
+        open = true;
+        return true;
+    }
+
+    bool Read(const std::string& sql, const std::vector<std::string>& values, Rows* out) {
+        Statement select = Prepare(connection->db.get(), sql);
+        if (!select) return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            sqlite3_bind_text(select.get(), static_cast<int>(i + 1), values[i].data(),
+                              static_cast<int>(values[i].size()), SQLITE_STATIC);
+        }
+        const int columnCount = sqlite3_column_count(select.get()) - 1;
+        out->columns = static_cast<std::size_t>(columnCount);
+        int rc;
+        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+            out->rowids.push_back(sqlite3_column_int64(select.get(), 0));
+            for (int c = 1; c <= columnCount; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
+                if (text) out->data.append(text, static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)));
+                if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+                out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
+            }
+        }
+        return rc == SQLITE_DONE;
+    }
+
+    bool Write(const Text& field, std::string value) {
+        if (!HasCurrent()) return false;
+        const std::optional<std::size_t> column = ColumnOf(field);
+        if (!column) return false;
+        edits.resize(columns.size());
+        edits[*column] = std::move(value);
+        dirty = true;
+        return true;
+    }
+
+    bool Store() {
+        if (!HasCurrent() || !dirty) return HasCurrent() || !dirty;
+        sqlite3* db = connection && connection->db ? connection->db.get() : nullptr;
+        if (!db) return false;
+        edits.resize(columns.size());
+        std::int64_t newRowid = 0;
+        const bool stored = connection->Transaction([&] {
+            std::string sql;
+            std::vector<std::string_view> values;
+            if (appended && appendedRowid == 0) {
+                sql = "INSERT INTO " + QuoteIdentifier(table) + " (";
+                std::string marks;
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    sql += (c ? ", " : "") + QuoteIdentifier(columns[c]);
+                    marks += c ? ", ?" : "?";
+                    values.push_back(edits[c] ? std::string_view(*edits[c]) : std::string_view(""));
+                }
+                sql += ") VALUES (" + marks + ")";
+            } else {
+                sql = "UPDATE " + QuoteIdentifier(table) + " SET ";
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (!edits[c]) continue;
+                    sql += (values.empty() ? "" : ", ") + QuoteIdentifier(columns[c]) + " = ?";
+                    values.push_back(*edits[c]);
+                }
+                sql += " WHERE rowid = ?";
+            }
+            Statement statement = Prepare(db, sql);
+            if (!statement) return false;
+            int i = 1;
+            for (const std::string_view value : values) {
+                sqlite3_bind_text(statement.get(), i++, value.data(), static_cast<int>(value.size()),
+                                  SQLITE_STATIC);
+            }
+            if (!(appended && appendedRowid == 0)) {
+                sqlite3_bind_int64(statement.get(), i, appended ? appendedRowid : rows->rowids[current]);
+            }
+            if (sqlite3_step(statement.get()) != SQLITE_DONE) return false;
+            // A record that has gone since the open is no success.
+            if (sqlite3_changes(db) != 1) return false;
+            newRowid = sqlite3_last_insert_rowid(db);
+            return true;
+        });
+        if (!stored) {
+            lastError = Utf8BytesToText(ErrorOf(db));
+            return false;
+        }
+        // Further changes to a new record now update it.
+        if (appended && appendedRowid == 0) appendedRowid = newRowid;
+        dirty = false;
+        return true;
+    }
+};
+
+std::map<std::pair<Text, Text>, std::shared_ptr<ConnectionState>>& Connections() {
+    static std::map<std::pair<Text, Text>, std::shared_ptr<ConnectionState>> connections;
+    return connections;
+}
+
+std::map<std::pair<Text, Text>, std::shared_ptr<RecordSetState>>& RecordSets() {
+    static std::map<std::pair<Text, Text>, std::shared_ptr<RecordSetState>> sets;
+    return sets;
+}
+
+template <typename State>
+std::shared_ptr<State>& Find(std::map<std::pair<Text, Text>, std::shared_ptr<State>>& registry,
+                             const Text& window, const Text& unit) {
+    std::shared_ptr<State>& state = registry[{window, unit}];
+    if (!state) state = std::make_shared<State>();
+    return state;
+}
+
+}  // namespace data_detail
+
+using namespace data_detail;
+
+namespace {
+
+std::uint32_t BigEndian(const unsigned char* bytes, int n) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// What the file's header says is wrong with it, or nothing. The database itself only notices a
+// cut-off file when it reads a missing page, which may be long after the connect.
+std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_t size) {
+    unsigned char header[100] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Text("file is too short");
+    static const char kMagic[] = "SQLite format 3";
+    if (!std::equal(kMagic, kMagic + sizeof kMagic, reinterpret_cast<const char*>(header))) {
+        return Text("file is not a database");
+    }
+    std::uint32_t pageSize = BigEndian(header + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Text("database header is damaged");
+    if (size % pageSize != 0) return Text("database file is truncated");
+    const std::uint32_t pages = BigEndian(header + 28, 4);
+    const bool pagesValid = pages != 0 && BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
+    if (pagesValid && static_cast<std::uintmax_t>(pages) * pageSize > size) {
+        return Text("database file is truncated");
+    }
+    return std::nullopt;
+}
+
+std::string CreateIndexSql(const Text& table, const IndexSpec& index) {
+    return "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(index.name) + " ON " +
+           QuoteIdentifier(table) + " (" + QuoteIdentifier(index.field) +
+           (index.ignoreCase ? " COLLATE NOCASE)" : ")");
+}
+
+std::string CreateTableSql(const TableSpec& table) {
+    std::string sql = "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+        sql += (i ? ", " : "") + QuoteIdentifier(table.fields[i].name) + " TEXT";
+    }
+    return sql + ")";
+}
+
+bool Configure(sqlite3* db) {
+    sqlite3_busy_timeout(db, g_busyTimeoutMs);
+    if (!Execute(db, "PRAGMA synchronous = FULL")) return false;
+    Statement check = Prepare(db, "PRAGMA synchronous");
+    return check && sqlite3_step(check.get()) == SQLITE_ROW && sqlite3_column_int(check.get(), 0) == 2;
+}
+
+}  // namespace
+
+ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, const Text& path,
+                                    const Text&, const std::vector<TableSpec>& expected) {
+    std::shared_ptr<ConnectionState>& state = Find(Connections(), window, connection);
+    // Sets bound to the unit keep their state object; only what it holds changes.
+    state->db.reset();
+    state->columns.clear();
+    state->cache.clear();
+    state->path = path;
+    state->readOnly = false;
+
+    ConnectResult result;
+    const std::string utf8Path = ToUtf8(path);
+    const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        result.status = ConnectStatus::Missing;
+        return result;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size == 0) {
+        result.status = ConnectStatus::Empty;
+        return result;
+    }
+    if (const std::optional<Text> fault = HeaderFault(file, size)) {
+        result.status = ConnectStatus::NotDatabase;
+        result.detail = *fault;
+        return result;
+    }
+    bool readOnly = g_forceReadOnly;
+    Connection db = g_forceReadOnly ? OpenExistingDatabaseReadOnly(utf8Path)
+                                    : OpenExistingDatabase(utf8Path, &readOnly);
+    if (!db || !Configure(db.get())) {
+        result.status = ConnectStatus::NotDatabase;
+        result.detail = Utf8BytesToText(ErrorOf(db.get()));
+        return result;
+    }
+    state->db = std::move(db);
+    state->readOnly = readOnly;
+    for (const TableSpec& table : expected) {
+        std::string why;
+        const Texts* names = state->Columns(table.name, &why);
+        if (!names) {
+            const bool missing = why.rfind("no such table", 0) == 0;
+            result.status = missing ? ConnectStatus::WrongTable : ConnectStatus::NotDatabase;
+            result.detail = missing ? "no table " + table.name : Utf8BytesToText(why);
+            state->db.reset();
+            return result;
+        }
+        for (const FieldSpec& field : table.fields) {
+            if (std::find(names->begin(), names->end(), field.name) == names->end()) {
+                result.status = ConnectStatus::WrongTable;
+                result.detail = "table " + table.name + " has no field " + field.name;
+                state->db.reset();
+                return result;
+            }
+        }
+    }
+    // Indexes keep lookups from scanning the table; a file that takes none is still read.
+    if (!readOnly) {
+        state->Transaction([&] {
+            for (const TableSpec& table : expected) {
+                for (const IndexSpec& index : table.indexes) {
+                    if (!Execute(state->db.get(), CreateIndexSql(table.name, index))) return false;
+                }
+            }
+            return true;
+        });
+    }
+    result.status = ConnectStatus::Connected;
+    result.readOnly = readOnly;
+    return result;
+}
+
+void BindRecordSet(const Text& window, const Text& recordSet, const Text& connection) {
+    std::shared_ptr<RecordSetState>& set = Find(RecordSets(), window, recordSet);
+    set->Reset();
+    set->connection = Find(Connections(), window, connection);
+}
+
+bool CreateDatabaseFile(const Text& path, const std::vector<TableSpec>& tables) {
+    const std::string utf8Path = ToUtf8(path);
+    const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error) return false;
+    bool made = false;
+    {
+        Connection db = CreateDatabase(utf8Path);
+        if (db && Configure(db.get()) && Execute(db.get(), "BEGIN IMMEDIATE")) {
+            made = true;
+            for (const TableSpec& table : tables) {
+                made = made && Execute(db.get(), CreateTableSql(table));
+                for (const IndexSpec& index : table.indexes) {
+                    made = made && Execute(db.get(), CreateIndexSql(table.name, index));
+                }
+            }
+            made = made && Execute(db.get(), "COMMIT");
+        }
+    }
+    if (!made) std::filesystem::remove(file, error);
+    return made;
+}
+
+RecordSet::RecordSet(const Text& window, const Text& unit)
+    : m_state(Find(RecordSets(), window, unit)) {}
+
+bool RecordSet::OpenTable(const Text& table) { return m_state->Open(table, nullptr); }
+
+bool RecordSet::OpenTableWhere(const Text& table, const Text& condition) {
+    return m_state->Open(table, &condition);
+}
+
+Text RecordSet::LastError() const { return m_state->lastError; }
+
+Text RecordSet::FilePath() const {
+    return m_state->connection ? m_state->connection->path : Text();
+}
+
+bool RecordSet::IsOpen() const { return m_state->open; }
+
+int RecordSet::GetRecordCount() const {
+    if (!m_state->open) return 0;
+    return static_cast<int>(std::min<std::size_t>(m_state->rows->count() + (m_state->appended ? 1 : 0),
+                                                  std::numeric_limits<int>::max()));
+}
+
+void RecordSet::MoveFirstRecord() {
+    if (!m_state->open) return;
+    m_state->appended = false;
+    m_state->edits.clear();
+    m_state->dirty = false;
+    m_state->current = 0;
+}
+
+void RecordSet::MoveNextRecord() {
+    if (!m_state->open) return;
+    if (m_state->appended) {
+        m_state->appended = false;
+        m_state->current = m_state->rows->count();
+    } else if (m_state->current < m_state->rows->count()) {
+        ++m_state->current;
+    }
+    m_state->edits.clear();
+    m_state->dirty = false;
+}
+
+void RecordSet::ReadTextField(const Text& field, Text& value) const {
+    if (!m_state->HasCurrent()) return;
+    const std::optional<std::size_t> column = m_state->ColumnOf(field);
+    if (!column) return;
+    value = FromUtf8(m_state->Value(*column));
+}
+
+void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
+    if (!m_state->HasCurrent()) return;
+    const std::optional<std::size_t> column = m_state->ColumnOf(field);
+    if (!column) return;
+    value = ToDateTime(FromUtf8(m_state->Value(*column)));
+}
+
+void RecordSet::AppendRecord() {
+    if (!m_state->open) return;
+    m_state->appended = true;
+    m_state->appendedRowid = 0;
+    m_state->edits.assign(m_state->columns.size(), std::string());
+    m_state->dirty = true;
+}
+
+bool RecordSet::WriteTextField(const Text& field, const Text& value) {
+    return m_state->Write(field, ToUtf8(value));
+}
+
+bool RecordSet::WriteDateField(const Text& field, const DateTime& value) {
+    return m_state->Write(field, ToUtf8(ToText(value)));
+}
+
+bool RecordSet::StoreRecord() { return m_state->Store(); }
+
+bool RecordSet::DeleteCurrentRecord() {
+    RecordSetState& s = *m_state;
+    if (!s.HasCurrent() || !s.connection) return false;
+    const std::int64_t rowid = s.appended ? s.appendedRowid : s.rows->rowids[s.current];
+    if (rowid == 0) return false;
+    sqlite3* db = s.connection->db.get();
+    const bool deleted = s.connection->Transaction([&] {
+        Statement statement = Prepare(db, "DELETE FROM " + QuoteIdentifier(s.table) + " WHERE rowid = ?");
+        if (!statement) return false;
+        sqlite3_bind_int64(statement.get(), 1, rowid);
+        return sqlite3_step(statement.get()) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    });
+    if (!deleted) {
+        s.lastError = Utf8BytesToText(ErrorOf(db));
+        return false;
+    }
+    // The deleted record has no values left to store.
+    s.edits.clear();
+    s.dirty = false;
+    return true;
+}
+
+void RecordSet::CloseRecordSet() { m_state->Reset(); }
+
+namespace record_set_testing {
+void SetBusyTimeoutMs(int ms) { g_busyTimeoutMs = ms; }
+void ForceReadOnly(bool readOnly) { g_forceReadOnly = readOnly; }
+}  // namespace record_set_testing
