@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "platform/forms/byte_limit.h"
+#include "platform/forms/grid_view.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/report_list_view.h"
 #include "platform/forms/runtime_internal.h"
@@ -33,6 +37,11 @@ public:
             auto* view = new ReportListView(parent);
             view->setObjectName(name);
             return view;
+        }
+        if (className == u"GridView") {
+            auto* grid = new GridView(parent);
+            grid->setObjectName(name);
+            return grid;
         }
         return QUiLoader::createWidget(className, parent, name);
     }
@@ -117,6 +126,14 @@ void ApplyStoredExtras(QWidget* window) {
                 const DateTime now = GetCurrentDateTime();
                 date->setDate(QDate(now.year, now.month, now.day));
             }
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(unit)) {
+            if (const int limit = edit->property("maxBytes").toInt(); limit > 0)
+                SetEditByteLimit(edit, limit);
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(unit)) {
+            // A combo with a placeholder starts with nothing picked.
+            if (!combo->placeholderText().isEmpty()) combo->setCurrentIndex(-1);
         }
         if (unit->property("nonVisual").toBool()) unit->hide();
         if (unit->property("unitKind").toString() == u"picture") {

@@ -56,7 +56,8 @@ public:
     Text Caption() const;
     void SetCaption(const Text& caption) const;
     void SetAlwaysOnTop(bool onTop) const;  // the window stays shown and keeps its place
-    // The name of the window's unit whose tag is tag; the fault report (code 5) when none has it.
+    // The name of the window's unit whose tag (the "tag" property in its layout) is tag; the
+    // fault report (code 5) when none has it.
     Text UnitByTag(const Text& tag) const;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/forms/grid_view.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/report_list_view.h"
 
@@ -64,6 +65,7 @@ class EditBoxKind : public TextKind<QLineEdit, UnitProperty::Content, &QLineEdit
                                     &QLineEdit::setText> {
 public:
     const char* Name() const override { return "edit box"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
     void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
         if (e == UnitEvent::ContentChanged)
             QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, fire);
@@ -80,6 +82,7 @@ class ButtonKind : public TextKind<QAbstractButton, UnitProperty::Caption,
                                    &QAbstractButton::text, &QAbstractButton::setText> {
 public:
     const char* Name() const override { return "button"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::Click; }
     void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
         if (e == UnitEvent::Click)
             QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
@@ -96,6 +99,7 @@ public:
 class DateBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "date box"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
     bool Matches(const QWidget* w) const override {
         return qobject_cast<const QDateTimeEdit*>(w);
     }
@@ -119,6 +123,7 @@ public:
 class ComboBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "combo box"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::ContentChanged; }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QComboBox*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* combo = static_cast<const QComboBox*>(w);
@@ -152,6 +157,7 @@ public:
 class ListBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "list box"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick || e == UnitEvent::Click; }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QListWidget*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* list = static_cast<const QListWidget*>(w);
@@ -177,6 +183,7 @@ public:
 class ReportListKind : public UnitKind {
 public:
     const char* Name() const override { return "list view"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick || e == UnitEvent::Click; }
     bool Matches(const QWidget* w) const override {
         return qobject_cast<const ReportListView*>(w);
     }
@@ -204,6 +211,7 @@ public:
 class TabControlKind : public UnitKind {
 public:
     const char* Name() const override { return "tab control"; }
+    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged; }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QTabWidget*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* tabs = static_cast<const QTabWidget*>(w);
@@ -219,6 +227,22 @@ public:
     void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
         if (e == UnitEvent::SelectionChanged)
             QObject::connect(static_cast<QTabWidget*>(w), &QTabWidget::currentChanged, w, fire);
+    }
+};
+
+// Its count is the row count, title row included.
+class GridKind : public UnitKind {
+public:
+    const char* Name() const override { return "grid"; }
+    bool Matches(const QWidget* w) const override { return qobject_cast<const GridView*>(w); }
+    std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
+        if (p == UnitProperty::Count) return static_cast<const GridView*>(w)->cells().Rows();
+        return {};
+    }
+    bool Set(QWidget* w, UnitProperty p, const PropertyValue& v) const override {
+        if (p != UnitProperty::Count || !As<int>(v)) return false;
+        static_cast<GridView*>(w)->SetRowCount(*As<int>(v));
+        return true;
     }
 };
 
@@ -241,6 +265,7 @@ const std::vector<std::unique_ptr<UnitKind>>& Table() {
         kinds.push_back(std::make_unique<ListBoxKind>());
         kinds.push_back(std::make_unique<ReportListKind>());
         kinds.push_back(std::make_unique<TabControlKind>());
+        kinds.push_back(std::make_unique<GridKind>());
         kinds.push_back(std::make_unique<PlainKind>());
         return kinds;
     }();

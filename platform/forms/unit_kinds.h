@@ -21,6 +21,8 @@ public:
     virtual bool Set(QWidget*, UnitProperty, const PropertyValue&) const { return false; }
     // Makes fire run when the unit raises event; kinds without the event ignore it.
     virtual void Connect(QWidget*, UnitEvent, const std::function<void()>&) const {}
+    // Whether units of the kind raise event at all.
+    virtual bool Raises(UnitEvent) const { return false; }
 };
 
 // The first kind of the table that matches; a plain kind for anything else.

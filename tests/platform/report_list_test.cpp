@@ -1,6 +1,10 @@
 // The report list's rows: stored at once, shown to the view in one notification.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/forms/report_list_view.h"
 
@@ -12,6 +16,7 @@ TEST(ReportList, AppendedRowsAreReadableAtOnceAndReachTheViewTogether) {
     view.setProperty("checkBoxes", true);
     view.ApplyStoredColumns();
     ReportListModel& model = view.model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
     for (int r = 0; r < 3; ++r) {
@@ -53,6 +58,46 @@ TEST(ReportList, ClearingDropsRowsNotYetShown) {
     QCoreApplication::processEvents();
     EXPECT_EQ(view.model().rowCount(), 0);
     EXPECT_EQ(view.CurrentRow(), -1);
+}
+
+// Rows are packed as they are filled; a rewrite of any row, cells of any length and rows over
+// many arena chunks must all read back exactly, and leave the other rows alone.
+TEST(ReportList, PackedRowsReadBackExactlyAfterRewrites) {
+    ReportListView view;
+    view.setProperty("columns", QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    view.ApplyStoredColumns();
+    ReportListModel& model = view.model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    const auto expected = [](int row, int column) {
+        // Lengths around the one- and two-byte length codes, and an empty cell.
+        static const int lengths[] = {0, 1, 127, 128, 300, 16383, 16384, 70000};
+        const int length = lengths[(row * 3 + column) % 8];
+        return std::string(static_cast<std::size_t>(length), static_cast<char>('a' + row % 26)) +
+               (row % 5 == 0 ? std::string("北京") : std::string());
+    };
+    const int rows = 400;  // past a megabyte: several chunks
+    for (int r = 0; r < rows; ++r) {
+        const int row = model.AppendRow();
+        for (int c = 0; c < 3; ++c) model.SetCell(row, c, expected(r, c));
+    }
+    QCoreApplication::processEvents();
+    model.SetCell(7, 1, "改");           // a packed row
+    model.SetCell(rows - 1, 0, "末行");  // the row still being filled
+    model.SetCell(0, 2, "首");
+    model.SetChecked(7, true);
+
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            std::string want = expected(r, c);
+            if (r == 7 && c == 1) want = "改";
+            if (r == rows - 1 && c == 0) want = "末行";
+            if (r == 0 && c == 2) want = "首";
+            ASSERT_EQ(model.Cell(r, c), want) << r << "," << c;
+        }
+    }
+    EXPECT_TRUE(model.Checked(7));
+    EXPECT_FALSE(model.Checked(8));
 }
 
 }  // namespace
