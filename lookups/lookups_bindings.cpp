@@ -1,3 +1,7 @@
 #include "lookups/lookups_bindings.h"
 
-void BindLookupsHandlers() {}
+#include "lookups/tracking_window.h"
+
+void BindLookupsHandlers() {
+    BindTrackingWindowHandlers();
+}
