@@ -1,0 +1,70 @@
+// The grid handle's operations.
+#include "platform/forms/grid_view.h"
+#include "platform/forms/handle_target.h"
+#include "platform/forms/unit_handles.h"
+
+using namespace runtime_detail;
+
+namespace {
+
+constexpr int kEditableCells = 1;
+constexpr int kReadOnlyCells = 2;
+constexpr int kPickListMode = 4;
+
+bool IsGrid(const void* widget) {
+    return qobject_cast<const GridView*>(static_cast<const QWidget*>(widget)) != nullptr;
+}
+
+}  // namespace
+
+Grid::Grid(const Text& window, const Text& unit) : UnitHandle(window, unit, "grid", IsGrid) {}
+
+int Grid::RowCount() const { return Resolve<GridView>(*m_target)->cells().Rows(); }
+
+void Grid::SetRowCount(int rows) const { Resolve<GridView>(*m_target)->SetRowCount(rows); }
+
+int Grid::ColumnCount() const { return Resolve<GridView>(*m_target)->cells().Columns(); }
+
+void Grid::SetColumnCount(int columns) const {
+    Resolve<GridView>(*m_target)->SetColumnCount(columns);
+}
+
+void Grid::SetCell(int row, int column, const Text& text) const {
+    Resolve<GridView>(*m_target)->cells().SetCell(row, column, text);
+}
+
+Text Grid::Cell(int row, int column) const {
+    return Resolve<GridView>(*m_target)->cells().Cell(row, column);
+}
+
+void Grid::ApplyRangeSetting(int top, int left, int bottom, int right, int value) const {
+    auto* grid = Resolve<GridView>(*m_target);
+    if (value != kEditableCells && value != kReadOnlyCells)
+        throw RuntimeFault{5, m_target->window + "." + m_target->unit + ": cell setting " +
+                                  std::to_string(value)};
+    grid->cells().SetReadOnly(top, left, bottom, right, value == kReadOnlyCells);
+}
+
+void Grid::AddListText(const Text& text) const { Resolve<GridView>(*m_target)->AddListText(text); }
+
+void Grid::ApplyColumnList(int column, int mode) const {
+    auto* grid = Resolve<GridView>(*m_target);
+    if (mode != kPickListMode)
+        throw RuntimeFault{5, m_target->window + "." + m_target->unit + ": list mode " +
+                                  std::to_string(mode)};
+    grid->ApplyColumnList(column);
+}
+
+void Grid::EndListText() const { Resolve<GridView>(*m_target)->EndListText(); }
+
+bool Grid::Print() const {
+    const bool printed = Resolve<GridView>(*m_target)->Print();
+    ThrowIfEnding();
+    return printed;
+}
+
+int Grid::ShowPrintPreview() const {
+    const int printed = Resolve<GridView>(*m_target)->ShowPrintPreview();
+    ThrowIfEnding();
+    return printed;
+}

@@ -1,0 +1,360 @@
+#include "platform/forms/grid_view.h"
+
+#include <QComboBox>
+#include <QDynamicPropertyChangeEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "platform/forms/prompt_hooks.h"
+#include "platform/forms/qt_text.h"
+#include "platform/forms/runtime_internal.h"
+
+using namespace runtime_detail;
+
+namespace {
+
+const Text kEmpty;
+const QStringList kNoChoices;
+
+constexpr int kColumnWidth = 100;
+constexpr int kRowHeight = 22;
+constexpr int kCellPadding = 3;
+
+}  // namespace
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Rows();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+        return ToQString(Cell(index.row(), index.column()));
+    return {};
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || ReadOnly(index.row(), index.column()))
+        return false;
+    SetCell(index.row(), index.column(), FromQString(value.toString()));
+    return true;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!ReadOnly(index.row(), index.column())) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+void GridModel::SetRows(int rows) {
+    rows = std::max(rows, 0);
+    if (rows > Rows()) {
+        beginInsertRows({}, Rows(), rows - 1);
+        m_rows.resize(static_cast<std::size_t>(rows),
+                      std::vector<CellData>(static_cast<std::size_t>(m_columns)));
+        endInsertRows();
+    } else if (rows < Rows()) {
+        beginRemoveRows({}, rows, Rows() - 1);
+        m_rows.resize(static_cast<std::size_t>(rows));
+        endRemoveRows();
+    }
+}
+
+void GridModel::SetColumns(int columns) {
+    columns = std::max(columns, 0);
+    if (columns > m_columns) {
+        beginInsertColumns({}, m_columns, columns - 1);
+        m_columns = columns;
+        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
+        endInsertColumns();
+    } else if (columns < m_columns) {
+        beginRemoveColumns({}, columns, m_columns - 1);
+        m_columns = columns;
+        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
+        if (m_choices.size() > static_cast<std::size_t>(columns))
+            m_choices.resize(static_cast<std::size_t>(columns));
+        endRemoveColumns();
+    }
+}
+
+bool GridModel::Inside(int row, int column) const {
+    return row >= 0 && row < Rows() && column >= 0 && column < m_columns;
+}
+
+const Text& GridModel::Cell(int row, int column) const {
+    if (!Inside(row, column)) return kEmpty;
+    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text;
+}
+
+void GridModel::SetCell(int row, int column, const Text& text) {
+    if (!Inside(row, column)) return;
+    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text = text;
+    const QModelIndex at = index(row, column);
+    Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+}
+
+bool GridModel::ReadOnly(int row, int column) const {
+    return Inside(row, column) &&
+           m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].readOnly;
+}
+
+void GridModel::SetReadOnly(int top, int left, int bottom, int right, bool readOnly) {
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, Rows() - 1);
+    right = std::min(right, m_columns - 1);
+    if (top > bottom || left > right) return;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            m_rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].readOnly = readOnly;
+    // Flags changed: an open editor on a now read-only cell must not write back.
+    Q_EMIT dataChanged(index(top, left), index(bottom, right));
+}
+
+const QStringList& GridModel::Choices(int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= m_choices.size()) return kNoChoices;
+    return m_choices[static_cast<std::size_t>(column)];
+}
+
+void GridModel::SetChoices(int column, const QStringList& choices) {
+    if (column < 0 || column >= m_columns) return;
+    if (m_choices.size() <= static_cast<std::size_t>(column))
+        m_choices.resize(static_cast<std::size_t>(column) + 1);
+    m_choices[static_cast<std::size_t>(column)] = choices;
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const auto* model = qobject_cast<const GridModel*>(index.model());
+    if (model == nullptr || index.row() == 0 || model->Choices(index.column()).isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->addItems(model->Choices(index.column()));
+    // Typed text stays as typed: no completion into a longer choice, no case-blind match
+    // swapping it for a choice on Enter, and nothing added to the list.
+    combo->setCompleter(nullptr);
+    combo->setDuplicatesEnabled(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+GridView::GridView(QWidget* parent) : QTableView(parent), m_model(new GridModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setWordWrap(false);
+}
+
+void GridView::SetRowCount(int rows) { m_model->SetRows(rows); }
+
+void GridView::SetColumnCount(int columns) { m_model->SetColumns(columns); }
+
+void GridView::AddListText(const Text& text) { m_pending.append(ToQString(text)); }
+
+// The layout gives the grid's shape as dynamic properties: rows, columns, columnWidth, rowHeight.
+bool GridView::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+        const QVariant value = property(name.constData());
+        if (name == "rows") SetRowCount(value.toInt());
+        if (name == "columns") SetColumnCount(value.toInt());
+        if (name == "columnWidth") horizontalHeader()->setDefaultSectionSize(value.toInt());
+        if (name == "rowHeight") verticalHeader()->setDefaultSectionSize(value.toInt());
+    }
+    return QTableView::event(event);
+}
+
+Text GridView::DocumentName() const {
+    Text name = FromQString(objectName());
+    if (const QWidget* top = window()) {
+        const QVariant windowName = top->property("windowName");
+        if (windowName.isValid()) name = FromQString(windowName.toString()) + "." + name;
+    }
+    return name;
+}
+
+bool GridView::Render(QPrinter& printer) const {
+    printer.setDocName(ToQString(DocumentName()));
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+
+    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int columns = m_model->Columns();
+    std::vector<double> widths(static_cast<std::size_t>(columns));
+    double total = 0;
+    for (int c = 0; c < columns; ++c) total += widths[static_cast<std::size_t>(c)] = columnWidth(c);
+    // Screen pixels become the same length on paper, unless the columns would not fit across.
+    double scale = printer.resolution() / static_cast<double>(std::max(logicalDpiX(), 1));
+    if (total * scale > area.width()) scale = area.width() / total;
+    painter.scale(scale, scale);
+    const double pageHeight = area.height() / scale;
+
+    // A pixel-sized font, so that the painter's scale alone sets its size on paper.
+    QFont font = this->font();
+    font.setPixelSize(std::max(QFontInfo(this->font()).pixelSize(), 1));
+    painter.setFont(font);
+    QPen pen(Qt::black);
+    pen.setWidthF(0);  // cosmetic: one device pixel, whatever the scale
+    painter.setPen(pen);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
+
+    auto rowHeight = [&](int r) {
+        double height = this->rowHeight(r);
+        for (int c = 0; c < columns; ++c) {
+            const Text& text = m_model->Cell(r, c);
+            if (text.empty()) continue;
+            const int width = std::max(static_cast<int>(widths[static_cast<std::size_t>(c)]) -
+                                           2 * kCellPadding, 1);
+            const QRect needed = painter.fontMetrics().boundingRect(
+                QRect(0, 0, width, 1 << 20), flags, ToQString(text));
+            height = std::max(height, static_cast<double>(needed.height() + 2 * kCellPadding));
+        }
+        return std::min(height, pageHeight);
+    };
+
+    const int first = printer.fromPage();
+    const int last = printer.toPage();
+    auto wanted = [&](int page) {
+        return (first == 0 || page >= first) && (last == 0 || page <= last);
+    };
+
+    int page = 1;
+    bool anyPrinted = false;
+    double y = 0;
+    for (int r = 0; r < m_model->Rows(); ++r) {
+        const double height = rowHeight(r);
+        if (y > 0 && y + height > pageHeight) {
+            ++page;
+            if (last != 0 && page > last) break;
+            y = 0;
+            // The painter's first page exists already; each further printed page is new.
+            if (wanted(page) && anyPrinted && !printer.newPage()) return false;
+        }
+        if (wanted(page)) {
+            double x = 0;
+            for (int c = 0; c < columns; ++c) {
+                const double width = widths[static_cast<std::size_t>(c)];
+                const QRectF cell(x, y, width, height);
+                painter.drawRect(cell);
+                const Text& text = m_model->Cell(r, c);
+                if (!text.empty())
+                    painter.drawText(cell.adjusted(kCellPadding, kCellPadding, -kCellPadding,
+                                                   -kCellPadding),
+                                     flags, ToQString(text));
+                x += width;
+            }
+            anyPrinted = true;
+        }
+        y += height;
+    }
+    return painter.end();
+}
+
+namespace {
+
+// Asks the test hook, if one is installed, to answer a print prompt.
+bool AnsweredByHook(PrintRequest& request) {
+    const auto& answer = promptHooks().answerPrint;
+    return answer && answer(request);
+}
+
+void PrintToPdf(QPrinter& printer, const Text& path) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ToQString(path));
+}
+
+// Runs a modal dialog's loop until it finishes or is destroyed with its window.
+void RunModal(QDialog* dialog) {
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
+    QObject::connect(dialog, &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    RunLoop(loop);
+}
+
+}  // namespace
+
+bool GridView::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    PrintRequest request{DocumentName(), false, {}};
+    if (AnsweredByHook(request)) {
+        if (request.pdfPath.empty()) return false;
+        PrintToPdf(printer, request.pdfPath);
+        return Render(printer);
+    }
+    const QPointer<GridView> self(this);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, window());
+    RunModal(dialog);
+    const bool accepted = dialog && dialog->result() == QDialog::Accepted;
+    delete dialog.data();
+    return accepted && self && self->Render(printer);
+}
+
+int GridView::ShowPrintPreview() {
+    QPrinter printer(QPrinter::HighResolution);
+    const QPointer<GridView> self(this);
+    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, window());
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { Render(*target); });
+    PrintRequest request{DocumentName(), true, {}};
+    if (AnsweredByHook(request)) {
+        // Once the preview has shown (and drawn its pages), do what the answer says.
+        QTimer::singleShot(0, dialog, [dialog = dialog.data(), &printer, path = request.pdfPath] {
+            if (path.empty()) {
+                dialog->reject();
+                return;
+            }
+            PrintToPdf(printer, path);
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) preview->print();
+            dialog->accept();
+        });
+    }
+    RunModal(dialog);
+    const int printed = dialog && dialog->result() == QDialog::Accepted ? 1 : 0;
+    delete dialog.data();
+    return printed;
+}
