@@ -1,3 +1,5 @@
 #include "accounts/accounts_bindings.h"
 
-void BindAccountsHandlers() {}
+#include "accounts/login_window.h"
+
+void BindAccountsHandlers() { BindLoginWindowHandlers(); }
