@@ -1,7 +1,9 @@
 #include "lookups/lookups_bindings.h"
 
+#include "lookups/office_lookup.h"
 #include "lookups/tracking_window.h"
 
 void BindLookupsHandlers() {
     BindTrackingWindowHandlers();
+    BindOfficeLookupWindowHandlers();
 }

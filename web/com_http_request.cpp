@@ -1,0 +1,116 @@
+#include "web/com_http_request.h"
+
+#include <climits>
+#include <cmath>
+
+#include "platform/net/com.h"
+#include "platform/net/http_request_object.h"
+#include "platform/text/values.h"
+#include "web/cookies.h"
+
+const Text kDefaultRequestHeaderBlock =
+    "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; "
+    "Windows NT 6.1; Trident/5.0)\r\nContent-Type: application/x-www-form-urlencoded";
+
+namespace {
+
+// CoInitialize now, CoUninitialize on every way out.
+class ComScope {
+public:
+    ComScope() { CoInitialize(); }
+    ~ComScope() { CoUninitialize(); }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+};
+
+int TimeoutMs(int seconds) {
+    if (seconds < 1) return 15000;
+    const double ms = std::trunc(seconds * 1000.0);
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+void SetHeaderLine(HttpRequestObject& object, const Text& line) {
+    // The value keeps every colon after the first, and its blanks.
+    const std::size_t colon = line.find(':');
+    object.SetRequestHeader(line.substr(0, colon), line.substr(colon + 1));
+}
+
+// The name of a header line, before its colon; empty when it has none.
+Text HeaderName(const Text& line) {
+    const std::size_t colon = line.find(':');
+    return colon == Text::npos ? Text() : TrimBlanks(line.substr(0, colon));
+}
+
+// The cookie's name=value: from "Set-Cookie:" to the first ";" or the end of the line.
+Text CookiePair(const Text& line) {
+    const int p = FindInText(line, "Set-Cookie:", 0, true);
+    if (p == -1) return {};
+    const Text rest = GetMidText(line, p + GetTextLength("Set-Cookie:"), GetTextLength(line));
+    const int semicolon = FindInText(rest, ";");
+    return semicolon == -1 ? rest : GetLeftText(rest, semicolon - 1);
+}
+
+}  // namespace
+
+Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* cookies,
+                     Text* receivedCookies, Text* headers, Text* location, bool noRedirect,
+                     int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes) {
+    // Omitted in/out parameters get a variable of their own.
+    Text ownMethod, ownCookies, ownReceived, ownHeaders, ownLocation, ownResponseHeaders;
+    if (!method) method = &ownMethod;
+    if (!cookies) cookies = &ownCookies;
+    if (!receivedCookies) receivedCookies = &ownReceived;
+    if (!headers) headers = &ownHeaders;
+    if (!location) location = &ownLocation;
+    if (!responseHeaders) responseHeaders = &ownResponseHeaders;
+
+    ComScope com;
+    std::unique_ptr<HttpRequestObject> object = CreateHttpRequestObject();
+    if (!object) return {};
+
+    *method = ToUpperText(*method);
+    if (method->empty()) *method = "GET";
+    if (timeoutSeconds != 1) {
+        const int t = TimeoutMs(timeoutSeconds);
+        object->SetTimeouts(t, t, t, t);
+    }
+    object->Open(*method, url, false);
+    if (noRedirect) object->SetOption(6, 0);
+    if (headers->empty()) *headers = "Referer: " + url + kDefaultRequestHeaderBlock;
+    if (!cookies->empty()) object->SetRequestHeader("Cookie", *cookies);
+
+    if (FindInText(*headers, "\r\n") != -1) {
+        for (const Text& piece : SplitText(*headers, "\r\n"))
+            if (FindInText(piece, ":") != -1) SetHeaderLine(*object, piece);
+    } else if (FindInText(*headers, ":") != -1) {
+        SetHeaderLine(*object, *headers);
+    }
+
+    if (bodyBytes.empty())
+        object->Send(bodyText);
+    else
+        object->Send(bodyBytes);
+
+    Bytes body = object->ResponseBody();
+    *responseHeaders = object->GetAllResponseHeaders();
+
+    receivedCookies->clear();
+    for (const Text& line : SplitText(*responseHeaders, "\r\n")) {
+        // Only a Location header names the target: Content-Location is another thing.
+        if (CompareText(HeaderName(line), "Location", true) == 0)
+            *location = TrimBlanks(GetMidText(line, FindInText(line, ":") + 1,
+                                              GetTextLength(line)));
+        if (FindInText(line, "Set-Cookie") != -1)
+            *receivedCookies += TrimBlanks(CookiePair(line)) + "; ";
+    }
+    MergeCookies(*cookies, *receivedCookies);
+    return body;
+}
+
+Text ComHttpRequestText(const Text& url, Text* method, const Text& bodyText, Text* cookies,
+                        Text* receivedCookies, Text* headers, Text* location, bool noRedirect,
+                        int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes) {
+    return ToText(ComHttpRequest(url, method, bodyText, cookies, receivedCookies, headers,
+                                 location, noRedirect, timeoutSeconds, responseHeaders,
+                                 bodyBytes));
+}
