@@ -206,6 +206,8 @@ struct RecordSetState {
                 return true;
             }
             sql += " WHERE " + where->sql;
+            // Record order is rowid order, whichever index serves the condition.
+            sql += " ORDER BY rowid";
             values = where->values;
         }
         const std::int64_t version = connection->DataVersion();
