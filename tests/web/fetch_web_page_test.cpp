@@ -1,0 +1,171 @@
+// The page fetch: its prefix rule, conversions and the wait that keeps the window thread
+// handling events, ends on time and never leaves its worker behind.
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "platform/forms/application.h"
+#include "platform/forms/runtime_internal.h"
+#include "platform/forms/unit_handles.h"
+#include "platform/net/curl_handles.h"
+#include "platform/text/values.h"
+#include "support/http_server.h"
+#include "support/runtime_fixture.h"
+#include "web/code_pages.h"
+#include "web/fetch_web_page.h"
+
+using test_http::HttpServer;
+using test_http::Reply;
+
+namespace {
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+class PageFetch : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        ASSERT_TRUE(m_server.Start());
+    }
+    void TearDown() override {
+        m_server.Stop();
+        RuntimeTest::TearDown();
+    }
+
+    HttpServer m_server;
+};
+
+TEST_F(PageFetch, BlankUrlSendsNothingAndKeepsTheCallersText) {
+    Text url = "   ";
+    Text headers = "untouched";
+    FetchOutcome outcome;
+    EXPECT_TRUE(FetchWebPage(url, 0, {}, {}, {}, {}, 5, &headers, 0, nullptr, true, {}, &outcome)
+                    .empty());
+    EXPECT_EQ(url, "   ");
+    EXPECT_EQ(headers, "untouched");
+    EXPECT_EQ(outcome.end, FetchOutcome::End::Blank);
+}
+
+TEST_F(PageFetch, PrefixRule) {
+    ScopedTestHostMap map({{"carrier.example", m_server.Port()}});
+    m_server.SetDefault(Reply::Page("page"));
+    struct Case {
+        Text url;
+        Text after;
+    };
+    const Case cases[] = {
+        {"carrier.example/x", "http://carrier.example/x"},
+        {"HTTP://carrier.example/x", "http://HTTP://carrier.example/x"},
+        {"http://carrier.example/x", "http://carrier.example/x"},
+        {"https://carrier.example/x", "https://carrier.example/x"},
+    };
+    for (const Case& c : cases) {
+        Text url = c.url;
+        FetchWebPage(url, 0, {}, {}, {}, {}, 5);
+        EXPECT_EQ(url, c.after);
+    }
+}
+
+TEST_F(PageFetch, ConversionsOfTheBody) {
+    const Text chinese = "中文";
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+    m_server.Answer("/utf8", Reply::Page(utf8));
+    m_server.Answer("/big5", Reply::Page("\xA4\xA4\xA4\xE5"));
+    Text url = m_server.Url("/utf8");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kUtf8ToGbk)), chinese);
+    url = m_server.Url("/utf8");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kKeepBody)), utf8);
+    url = m_server.Url("/big5");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kBig5ToSimplifiedGbk)),
+              chinese);
+}
+
+TEST_F(PageFetch, OutParametersAfterTheWorkerEnded) {
+    m_server.SetDefault(Reply::Page("x", 200, {{"Set-Cookie", "a=1; path=/"}}));
+    Text url = m_server.Url("/");
+    Text headers;
+    Text cookies;
+    FetchOutcome outcome;
+    FetchWebPage(url, 0, {}, {}, {}, {}, 5, &headers, 0, &cookies, true, {}, &outcome);
+    EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(cookies, "a=1;");
+    EXPECT_EQ(outcome.end, FetchOutcome::End::Answered);
+    EXPECT_EQ(outcome.status, 200);
+}
+
+TEST_F(PageFetch, SlowServerTimesOutOnTimeDespiteEventsAndLeavesNothing) {
+    m_server.SetDefault(Reply::Stall());
+    const int threadsBefore = ThreadCount();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    bool lateEvent = false;
+    QTimer::singleShot(900, [&lateEvent] { lateEvent = true; });
+
+    Text url = m_server.Url("/slow");
+    Text headers = "untouched";
+    FetchOutcome outcome;
+    const std::int64_t start = GetTickMs();
+    const Bytes result =
+        FetchWebPage(url, 0, {}, {}, {}, {}, 1, &headers, kUtf8ToGbk, nullptr, true, {}, &outcome);
+    const std::int64_t took = GetTickMs() - start;
+
+    EXPECT_EQ(ToText(result), kFetchTimeoutText);
+    EXPECT_EQ(outcome.end, FetchOutcome::End::TimedOut);
+    EXPECT_EQ(headers, "untouched");
+    EXPECT_TRUE(lateEvent);
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, 1200);
+    EXPECT_GE(ticks, 7) << "the window thread stopped handling events";
+    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST_F(PageFetch, ZeroTimeoutAlwaysTimesOut) {
+    m_server.SetDefault(Reply::Page("fast"));
+    Text url = m_server.Url("/");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 0)), kFetchTimeoutText);
+}
+
+TEST_F(PageFetch, TwoOverlappingFetchesEachGetTheirOwnPage) {
+    m_server.Answer("/outer", Reply::Page("outer page").After(std::chrono::milliseconds(300)));
+    m_server.Answer("/inner", Reply::Page("inner page"));
+    Text inner;
+    QTimer::singleShot(50, [&] {
+        Text url = m_server.Url("/inner");
+        inner = ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5));
+    });
+    Text url = m_server.Url("/outer");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5)), "outer page");
+    EXPECT_EQ(inner, "inner page");
+}
+
+TEST_F(PageFetch, ProgramEndingMidWaitCancelsAndJoinsTheWorker) {
+    m_server.SetDefault(Reply::Stall());
+    const int threadsBefore = ThreadCount();
+    bool returned = false;
+    const std::int64_t start = GetTickMs();
+    const int code = RunProgramInRuntime([&] {
+        QTimer::singleShot(200, [] { runtime_detail::Dispatch([] { EndProgram(); }); });
+        Text url = m_server.Url("/stall");
+        FetchWebPage(url, 0, {}, {}, {}, {}, 10);
+        returned = true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(returned) << "the end of the program must unwind through the fetch";
+    EXPECT_LT(GetTickMs() - start, 1000);
+    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+}  // namespace
