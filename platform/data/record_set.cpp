@@ -361,19 +361,19 @@ std::uint32_t BigEndian(const unsigned char* bytes, int n) {
 std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_t size) {
     unsigned char header[100] = {};
     std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Text("file is too short");
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Text("文件太短");
     static const char kMagic[] = "SQLite format 3";
     if (!std::equal(kMagic, kMagic + sizeof kMagic, reinterpret_cast<const char*>(header))) {
-        return Text("file is not a database");
+        return Text("不是数据库文件");
     }
     std::uint32_t pageSize = BigEndian(header + 16, 2);
     if (pageSize == 1) pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Text("database header is damaged");
-    if (size % pageSize != 0) return Text("database file is truncated");
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Text("数据库文件头已损坏");
+    if (size % pageSize != 0) return Text("数据库文件不完整");
     const std::uint32_t pages = BigEndian(header + 28, 4);
     const bool pagesValid = pages != 0 && BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
     if (pagesValid && static_cast<std::uintmax_t>(pages) * pageSize > size) {
-        return Text("database file is truncated");
+        return Text("数据库文件不完整");
     }
     return std::nullopt;
 }
@@ -445,14 +445,14 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         if (!names) {
             const bool missing = why.rfind("no such table", 0) == 0;
             result.status = missing ? ConnectStatus::WrongTable : ConnectStatus::NotDatabase;
-            result.detail = missing ? "no table " + table.name : Utf8BytesToText(why);
+            result.detail = missing ? "缺少表 " + table.name : Utf8BytesToText(why);
             state->db.reset();
             return result;
         }
         for (const FieldSpec& field : table.fields) {
             if (std::find(names->begin(), names->end(), field.name) == names->end()) {
                 result.status = ConnectStatus::WrongTable;
-                result.detail = "table " + table.name + " has no field " + field.name;
+                result.detail = "表 " + table.name + " 缺少字段 " + field.name;
                 state->db.reset();
                 return result;
             }
