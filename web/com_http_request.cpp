@@ -100,7 +100,9 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
         if (CompareText(HeaderName(line), "Location", true) == 0)
             *location = TrimBlanks(GetMidText(line, FindInText(line, ":") + 1,
                                               GetTextLength(line)));
-        if (FindInText(line, "Set-Cookie") != -1)
+        // By name too: a header merely mentioning Set-Cookie added an empty entry, and a
+        // lower-case set-cookie (as HTTP allows) lost its cookie.
+        if (CompareText(HeaderName(line), "Set-Cookie", true) == 0)
             *receivedCookies += TrimBlanks(CookiePair(line)) + "; ";
     }
     MergeCookies(*cookies, *receivedCookies);

@@ -119,6 +119,12 @@ Reply Reply::Trickle(std::string body, Milliseconds interval) {
     return r;
 }
 
+Reply Reply::TrickleBody(std::string body, Milliseconds interval) {
+    Reply r = Trickle(std::move(body), interval);
+    r.trickleBodyOnly = true;
+    return r;
+}
+
 Reply Reply::EndlessHeaders() {
     Reply r;
     r.kind = Kind::EndlessHeaders;
@@ -422,7 +428,12 @@ void HttpServer::Perform(int client, const Reply& reply) {
             }
             return;
         case Reply::Kind::Trickle: {
-            const std::string wire = reply.Wire();
+            std::string wire = reply.Wire();
+            if (reply.trickleBodyOnly) {
+                const std::size_t head = wire.size() - reply.body.size();
+                if (!SendAll(client, wire.data(), head)) return;
+                wire.erase(0, head);
+            }
             for (char byte : wire) {
                 if (!SendAll(client, &byte, 1) || !Pause(client, reply.trickleInterval)) return;
             }

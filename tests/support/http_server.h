@@ -27,7 +27,8 @@ struct Reply {
     enum class Kind {
         Page,            // status line, headers, body
         Stall,           // reads the request, never answers
-        Trickle,         // the page's bytes, one every trickleInterval
+        Trickle,         // the page's bytes, one every trickleInterval (the head at once when
+                         // trickleBodyOnly)
         EndlessHeaders,  // a status line, then header lines until the client gives up
         Huge,            // headers announcing hugeBytes, then that many bytes as fast as taken
         CloseMidBody,    // headers announcing the whole body, cutAfter bytes of it, then a close
@@ -44,6 +45,7 @@ struct Reply {
     std::string raw;        // Garbage: the bytes sent
     Milliseconds delay{0};  // a wait before any answer
     Milliseconds trickleInterval{1000};
+    bool trickleBodyOnly = false;
     std::size_t hugeBytes = 50u * 1024 * 1024;
     std::size_t cutAfter = 0;  // CloseMidBody, Reset: body bytes sent before the cut
 
@@ -51,6 +53,7 @@ struct Reply {
     static Reply Redirect(std::string location, int status = 302);
     static Reply Stall();
     static Reply Trickle(std::string body = "slow", Milliseconds interval = Milliseconds(1000));
+    static Reply TrickleBody(std::string body, Milliseconds interval = Milliseconds(1000));
     static Reply EndlessHeaders();
     static Reply Huge(std::size_t bytes = 50u * 1024 * 1024);
     static Reply CloseMidBody(std::string body, std::size_t cutAfter);
