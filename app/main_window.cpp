@@ -1,12 +1,54 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "accounts/lock_files.h"
+#include "app/globals.h"
+#include "app/notice_window.h"
+#include "platform/files/files.h"
 #include "platform/forms/runtime.h"
 
 namespace {
+
 const Text kMainWindow = "MainWindow";
+const Text kStartSection = "1";
+const Text kStartKey = "Number of times";
+
+// The stored count plus one, added in 64 bits: a count at the top of the int range stays there.
+int NextStartCount(const Text& stored) {
+    const long long next = static_cast<long long>(ToInteger(stored)) + 1;
+    return static_cast<int>(std::min<long long>(next, INT_MAX));
 }
 
-void InitMainWindow() { MaximiseWindow(kMainWindow); }
+}  // namespace
+
+void InitMainWindow() {
+    ProgramFolder = GetProgramFolder();
+    const Text startLock = ProgramFolder + "/Start.ini";
+    // Held by another copy: the login window's own lock ends this one silently.
+    if (HoldLockFile(startLock, &StartLockFile) == LockOutcome::CannotOpen) {
+        ShowMessageBox(LockFileMessage(startLock), kWarningMessage);
+        EndProgram();
+    }
+
+    LoadWindow("LoginWindow", {}, true);
+    // The closed login window goes now, before the greeting: a message box must not be owned by
+    // a window that is deleted while it shows.
+    ProcessPendingEvents();
+
+    const Text record = GetProgramFolder() + "/Record.ini";
+    const int starts = NextStartCount(ReadIniValue(record, kStartSection, kStartKey));
+    // The greeting comes first: a start ended at it leaves the count as it was.
+    if (starts == 1) ShowMessageBox("您是第一次使用本软件，使用方法：双击图标即可！");
+    WriteIniValue(record, kStartSection, kStartKey, ToText(starts));
+
+    MaximiseWindow(kMainWindow);
+    LoadWindow("NoticeWindow");
+
+    ListFilter.clear();
+    // LEDGER: connect Record.mdb and RefreshLedgerList here once the ledger list lands.
+}
 
 void ResizeMainWindow() {
     Unit(kMainWindow, "菜单项").SetWidth(GetScreenWidth());
@@ -18,4 +60,5 @@ void BindMainWindowHandlers() {
     RegisterWindowHandler(kMainWindow, WindowEvent::Created, InitMainWindow);
     RegisterWindowHandler(kMainWindow, WindowEvent::SizeChanged, ResizeMainWindow);
     RegisterWindowHandler(kMainWindow, WindowEvent::Destroyed, EndProgram);
+    BindNoticeWindowHandlers();
 }

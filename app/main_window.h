@@ -1,5 +1,5 @@
 #pragma once
-// The main window's frame events.
+// The main window: the start-up road that its creation runs, and its frame events.
 
 void InitMainWindow();
 void ResizeMainWindow();

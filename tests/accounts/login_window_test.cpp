@@ -164,7 +164,7 @@ TEST_F(LoginWindow, ChecksThePickedUsersPasswordExactly) {
         if (!c.message.empty()) AnswerNextMessageBox();
         Text left;
         const bool passed = RunLogin([&] {
-            SelectItem(kWindow, "组合框1", c.pick);
+            test_users::PickUser(c.pick);
             TypeText(kWindow, "用户密码", c.typed);
             Click(kWindow, "确定");
             if (IsWindowLoaded(kWindow)) {
@@ -200,8 +200,7 @@ TEST_F(LoginWindow, AfterEachMessageTheWindowIsShownOnTopWithTheFocusInThePasswo
         EXPECT_TRUE(LoginWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(UserList()->view()->isVisible()) << "the list drops down again";
 
-        SelectItem(kWindow, "组合框1", 1);
-        UserList()->hidePopup();  // a pick from the list closes it
+        test_users::PickUser(1);
         TypeText(kWindow, "用户密码", "wrong");
         Click(kWindow, "确定");
         ASSERT_NE(LoginWidget(), nullptr) << "the window was hidden";
@@ -246,7 +245,7 @@ TEST_F(LoginWindow, QuitAndCloseEndTheProgramWithoutAUser) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
     EXPECT_FALSE(RunLogin([] { Click(kWindow, "退出"); }));
     EXPECT_FALSE(RunLogin([] {
-        SelectItem(kWindow, "组合框1", 0);
+        test_users::PickUser(0);
         TypeText(kWindow, "用户密码", "793");
         CloseByUser(kWindow);
     }));

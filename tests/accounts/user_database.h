@@ -1,6 +1,8 @@
 #pragma once
 // Password databases for tests: users with hashed passwords, or raw field values.
 
+#include <QApplication>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +12,8 @@
 #include "accounts/password_database.h"
 #include "platform/data/password_hash.h"
 #include "platform/data/password_store.h"
+#include "platform/forms/qt_text.h"
+#include "platform/testing/runtime_testing.h"
 
 namespace test_users {
 
@@ -35,6 +39,22 @@ inline void WriteUsers(const Text& folder, const Users& users) {
 inline void WriteRawRecords(const Text& folder, const Texts& fields,
                             const std::vector<Texts>& records) {
     ASSERT_TRUE(CreatePasswordDatabase(folder + "/" + kPasswordFileName, fields, records));
+}
+
+// Picks a user from the login window's list as a user does: the pick closes the dropped list.
+inline void PickUser(int index) {
+    runtime_testing::SelectItem("LoginWindow", "组合框1", index);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != ToQString("LoginWindow")) continue;
+        if (auto* list = window->findChild<QComboBox*>(ToQString("组合框1"))) list->hidePopup();
+    }
+}
+
+// Logs in as the user of list entry index with password.
+inline void LogIn(int index, const Text& password) {
+    PickUser(index);
+    runtime_testing::TypeText("LoginWindow", "用户密码", password);
+    runtime_testing::Click("LoginWindow", "确定");
 }
 
 }  // namespace test_users

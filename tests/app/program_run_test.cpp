@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include "accounts/user_database.h"
 #include "app/globals.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
@@ -27,6 +28,10 @@ protected:
         RuntimeTest::SetUp();
         BindWindowHandlers();
         SetScreenSize(1280, 1024);
+        test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
+        // The user logs in and is greeted on this first start.
+        AnswerWindow("LoginWindow", [] { test_users::LogIn(0, "793"); });
+        AnswerNextMessageBox();
     }
 };
 
