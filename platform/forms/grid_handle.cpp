@@ -40,8 +40,8 @@ Text Grid::Cell(int row, int column) const {
 void Grid::ApplyRangeSetting(int top, int left, int bottom, int right, int value) const {
     auto* grid = Resolve<GridView>(*m_target);
     if (value != kEditableCells && value != kReadOnlyCells)
-        throw RuntimeFault{5, m_target->window + "." + m_target->unit + ": cell setting " +
-                                  std::to_string(value)};
+        throw RuntimeFault{
+            5, m_target->window + "." + m_target->unit + ": cell setting " + std::to_string(value)};
     grid->cells().SetReadOnly(top, left, bottom, right, value == kReadOnlyCells);
 }
 
@@ -50,8 +50,8 @@ void Grid::AddListText(const Text& text) const { Resolve<GridView>(*m_target)->A
 void Grid::ApplyColumnList(int column, int mode) const {
     auto* grid = Resolve<GridView>(*m_target);
     if (mode != kPickListMode)
-        throw RuntimeFault{5, m_target->window + "." + m_target->unit + ": list mode " +
-                                  std::to_string(mode)};
+        throw RuntimeFault{
+            5, m_target->window + "." + m_target->unit + ": list mode " + std::to_string(mode)};
     grid->ApplyColumnList(column);
 }
 

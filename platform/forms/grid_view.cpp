@@ -32,9 +32,7 @@ constexpr int kCellPadding = 3;
 
 }  // namespace
 
-int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Rows();
-}
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows(); }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_columns;
@@ -246,10 +244,10 @@ bool GridView::Render(QPrinter& printer) const {
         for (int c = 0; c < columns; ++c) {
             const Text& text = m_model->Cell(r, c);
             if (text.empty()) continue;
-            const int width = std::max(static_cast<int>(widths[static_cast<std::size_t>(c)]) -
-                                           2 * kCellPadding, 1);
-            const QRect needed = painter.fontMetrics().boundingRect(
-                QRect(0, 0, width, 1 << 20), flags, ToQString(text));
+            const int width = std::max(
+                static_cast<int>(widths[static_cast<std::size_t>(c)]) - 2 * kCellPadding, 1);
+            const QRect needed = painter.fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20),
+                                                                    flags, ToQString(text));
             height = std::max(height, static_cast<double>(needed.height() + 2 * kCellPadding));
         }
         return std::min(height, pageHeight);
@@ -281,9 +279,9 @@ bool GridView::Render(QPrinter& printer) const {
                 painter.drawRect(cell);
                 const Text& text = m_model->Cell(r, c);
                 if (!text.empty())
-                    painter.drawText(cell.adjusted(kCellPadding, kCellPadding, -kCellPadding,
-                                                   -kCellPadding),
-                                     flags, ToQString(text));
+                    painter.drawText(
+                        cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding),
+                        flags, ToQString(text));
                 x += width;
             }
             anyPrinted = true;
