@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <thread>
+
 #include "platform/forms/application.h"
 #include "platform/forms/runtime_internal.h"
 #include "platform/forms/unit_handles.h"
@@ -28,6 +30,14 @@ int ThreadCount() {
         closedir(dir);
     }
     return count;
+}
+
+// The server's own connection threads end a moment after their connection; the fetch must
+// leave no thread of its own.
+bool ThreadsBackTo(int count) {
+    for (int i = 0; i < 50 && ThreadCount() > count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return ThreadCount() <= count;
 }
 
 class PageFetch : public RuntimeTest {
@@ -128,7 +138,7 @@ TEST_F(PageFetch, SlowServerTimesOutOnTimeDespiteEventsAndLeavesNothing) {
     EXPECT_LT(took, 1200);
     EXPECT_GE(ticks, 7) << "the window thread stopped handling events";
     EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadsBackTo(threadsBefore));
 }
 
 TEST_F(PageFetch, ZeroTimeoutAlwaysTimesOut) {
@@ -165,7 +175,7 @@ TEST_F(PageFetch, ProgramEndingMidWaitCancelsAndJoinsTheWorker) {
     EXPECT_FALSE(returned) << "the end of the program must unwind through the fetch";
     EXPECT_LT(GetTickMs() - start, 1000);
     EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(ThreadsBackTo(threadsBefore));
 }
 
 }  // namespace
