@@ -19,12 +19,14 @@ struct HandleTarget {
     bool IsOpen() const { return open && *open && widget; }
 };
 
+[[noreturn]] void RaiseClosedWindowFault(const HandleTarget& target);
+
 // The handle's widget as W; the fault report (code 5) once its window instance has closed.
 template <typename W>
-W* Resolve(const HandleTarget& target) {
+inline W* Resolve(const HandleTarget& target) {
     CheckWindowThread();
-    if (!target.IsOpen())
-        throw RuntimeFault{5, target.window + "." + target.unit + ": 窗口已关闭"};
+    if (!target.IsOpen()) [[unlikely]]
+        RaiseClosedWindowFault(target);
     return static_cast<W*>(target.widget.data());
 }
 

@@ -224,16 +224,23 @@ Text ReportListModel::ColumnTitle(int column) const {
 }
 
 ReportListView::ReportListView(QWidget* parent)
-    : QTreeView(parent), m_model(new ReportListModel(this)) {
+    : QTableView(parent), m_model(new ReportListModel(this)) {
+    // A table view keeps nothing per row but the vertical header's section sizes; a tree view
+    // would keep an item of its own for each of a million rows.
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_quiet == 0) Q_EMIT CurrentRowChanged();
     });
@@ -251,7 +258,7 @@ void ReportListView::focusInEvent(QFocusEvent* event) {
     // Taking the focus does not make a row current: a current row is the user's choice.
     const bool hadCurrent = currentIndex().isValid();
     ++m_quiet;
-    QTreeView::focusInEvent(event);
+    QTableView::focusInEvent(event);
     if (!hadCurrent) selectionModel()->clearCurrentIndex();
     --m_quiet;
 }

@@ -3,7 +3,7 @@
 // Model/view, so that a list of a million rows fills quickly.
 
 #include <QAbstractTableModel>
-#include <QTreeView>
+#include <QTableView>
 
 #include <cstdint>
 #include <vector>
@@ -65,7 +65,7 @@ private:
     bool m_checkable = false;
 };
 
-class ReportListView : public QTreeView {
+class ReportListView : public QTableView {
     Q_OBJECT
 public:
     explicit ReportListView(QWidget* parent = nullptr);

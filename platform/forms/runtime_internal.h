@@ -47,8 +47,14 @@ const Handler* FindWindowHandler(const Text& window, WindowEvent event);
 const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event);
 
 QWidget* FindWindow(const Text& window);  // nullptr when not open
-// The runtime's window-thread calls come from the window thread only.
-void CheckWindowThread();
+// The runtime's window-thread calls come from the window thread only. Handle calls make this check
+// millions of times in a refill, so the known window thread is compared first.
+extern thread_local bool onWindowThread __attribute__((tls_model("initial-exec")));
+void CheckWindowThreadSlow();
+inline void CheckWindowThread() {
+    if (!onWindowThread) [[unlikely]]
+        CheckWindowThreadSlow();
+}
 // The unit's widget; a missing window or unit is a fault.
 QWidget* FindUnitWidget(const Text& window, const Text& unit);
 

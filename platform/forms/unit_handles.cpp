@@ -30,6 +30,10 @@ std::shared_ptr<HandleTarget> MakeHandleTarget(const Text& window, const Text& u
     return target;
 }
 
+void RaiseClosedWindowFault(const HandleTarget& target) {
+    throw RuntimeFault{5, target.window + "." + target.unit + ": 窗口已关闭"};
+}
+
 }  // namespace runtime_detail
 
 using namespace runtime_detail;

@@ -86,9 +86,13 @@ QWidget* FindWindow(const Text& window) {
     return found->second.data();
 }
 
-void CheckWindowThread() {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+thread_local bool onWindowThread __attribute__((tls_model("initial-exec"))) = false;
+
+void CheckWindowThreadSlow() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread())
         qFatal("a window-thread call of the runtime came from another thread");
+    onWindowThread = true;
 }
 
 QWidget* FindUnitWidget(const Text& window, const Text& unit) {

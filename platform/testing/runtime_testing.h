@@ -22,6 +22,11 @@ void AnswerNextMessageBox(Handler action = {});
 // Queues a user's actions for the next showing of window; they run once it is shown (inside
 // its modal loop when it is modal).
 void AnswerWindow(const Text& window, Handler actions);
+// Queues the answer to the next print dialog or print preview: print to the PDF file at pdfPath,
+// or cancel when it is empty. A preview still shows and draws its pages first.
+void AnswerNextPrint(const Text& pdfPath = {});
+// Every print prompt since the session began, with the answer it took.
+const std::vector<PrintRequest>& Prints();
 // Every message box shown since the session began, in order.
 const std::vector<MessageRecord>& MessageBoxes();
 // Queued answers that no prompt took.
@@ -29,11 +34,25 @@ int UnusedAnswers();
 
 void SetScreenSize(int width, int height);  // 0, 0 restores the real screen
 
-// A user's actions on units of open windows.
+// A user's actions on units of open windows. An action on a missing unit, or on a unit of a kind
+// that cannot take it (a Click on a label), fails the test.
 void Click(const Text& window, const Text& unit);
 void TypeText(const Text& window, const Text& unit, const Text& text);
 void SelectItem(const Text& window, const Text& unit, int index);
 void DoubleClickItem(const Text& window, const Text& unit, int index);
 void CloseByUser(const Text& window);
+// Ticks or clears the check box of a list view's item.
+void SetChecked(const Text& window, const Text& unit, int index, bool checked);
+
+// Every registered unit handler whose unit is missing from its window's layout, or whose unit is
+// of a kind that never raises the event; every window handler whose layout does not load.
+Texts CheckHandlerBindings();
+
+// A user's editing of a grid cell (row and column from 0). Typing into a read-only cell changes
+// nothing, as for a user; typing ends with Return. GridChoices gives the pick list the cell's
+// editor offers (none for a cell without one) and leaves the cell as it was.
+void TypeGridCell(const Text& window, const Text& unit, int row, int column, const Text& text);
+void PickGridChoice(const Text& window, const Text& unit, int row, int column, int choice);
+Texts GridChoices(const Text& window, const Text& unit, int row, int column);
 
 }  // namespace runtime_testing
