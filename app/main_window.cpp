@@ -6,6 +6,7 @@
 #include "accounts/lock_files.h"
 #include "app/globals.h"
 #include "app/notice_window.h"
+#include "ledger/ledger_list.h"
 #include "platform/files/files.h"
 #include "platform/forms/runtime.h"
 
@@ -46,8 +47,10 @@ void InitMainWindow() {
     MaximiseWindow(kMainWindow);
     LoadWindow("NoticeWindow");
 
+    // A ledger that fails to connect has been named by now; the list then shows empty.
+    ConnectLedgerDatabase();
     ListFilter.clear();
-    // LEDGER: connect Record.mdb and RefreshLedgerList here once the ledger list lands.
+    RefreshLedgerList();
 }
 
 void ResizeMainWindow() {

@@ -5,6 +5,7 @@
 
 #include "accounts/user_database.h"
 #include "app/globals.h"
+#include "ledger/ledger_record.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
 #include "platform/forms/application.h"
@@ -29,6 +30,7 @@ protected:
         BindWindowHandlers();
         SetScreenSize(1280, 1024);
         test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
+        ASSERT_TRUE(CreateLedgerFile(Folder() + "/Record.mdb"));
         // The user logs in and is greeted on this first start.
         AnswerWindow("LoginWindow", [] { test_users::LogIn(0, "793"); });
         AnswerNextMessageBox();

@@ -13,6 +13,7 @@
 
 #include "accounts/user_database.h"
 #include "app/globals.h"
+#include "ledger/ledger_record.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
 #include "platform/data/password_store.h"
@@ -46,6 +47,7 @@ protected:
         BindWindowHandlers();
         SetScreenSize(1280, 1024);
         test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
+        ASSERT_TRUE(CreateLedgerFile(Folder() + "/Record.mdb"));
     }
     void TearDown() override {
         CloseAllPasswordDatabases();
@@ -172,6 +174,7 @@ TEST_F(StartUp, AfterTheLoginTheMainWindowIsMaximisedAndTheNoticeSitsInTheScreen
             EXPECT_EQ(Unit("NoticeWindow").Top(), s.top);
             EXPECT_EQ(Unit("NoticeWindow").Width(), 267);
             EXPECT_EQ(Unit("NoticeWindow").Height(), 263);
+            EXPECT_NE(Unit("MainWindow", "标签20").Caption(), "") << "the ledger was not listed";
         });
     }
 }
