@@ -206,8 +206,6 @@ struct RecordSetState {
                 return true;
             }
             sql += " WHERE " + where->sql;
-            // Record order is rowid order, whichever index serves the condition.
-            sql += " ORDER BY rowid";
             values = where->values;
         }
         const std::int64_t version = connection->DataVersion();
@@ -259,7 +257,30 @@ struct RecordSetState {
                 out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
             }
         }
-        return rc == SQLITE_DONE;
+        if (rc != SQLITE_DONE) return false;
+        SortByRowid(out);
+        return true;
+    }
+
+    // Record order is rowid order, whichever index served the condition. Sorted here rather than
+    // by ORDER BY, which can turn the planner away from the indexes to a scan in rowid order.
+    static void SortByRowid(Rows* rows) {
+        if (std::is_sorted(rows->rowids.begin(), rows->rowids.end())) return;
+        std::vector<std::size_t> order(rows->count());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return rows->rowids[a] < rows->rowids[b]; });
+        Rows sorted;
+        sorted.columns = rows->columns;
+        sorted.data.reserve(rows->data.size());
+        for (const std::size_t row : order) {
+            sorted.rowids.push_back(rows->rowids[row]);
+            for (std::size_t c = 0; c < rows->columns; ++c) {
+                sorted.data += rows->Cell(row, c);
+                sorted.ends.push_back(static_cast<std::uint32_t>(sorted.data.size()));
+            }
+        }
+        *rows = std::move(sorted);
     }
 
     bool Write(const Text& field, std::string value) {
