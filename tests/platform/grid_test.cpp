@@ -1,0 +1,398 @@
+// The grid unit through its handle: shape, cells, read-only blocks, pick lists that still take
+// typed text, printing and print preview to PDF, and a handle outliving its window.
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/forms/application.h"
+#include "platform/forms/grid_view.h"
+#include "platform/forms/runtime_internal.h"
+#include "platform/forms/unit_handles.h"
+#include "support/runtime_fixture.h"
+
+using namespace runtime_testing;
+
+namespace {
+
+const Text kWindow = "TestGrid";
+const Text kGrid = "高级表格1";
+
+GridView* GridWidget(const Text& unit = kGrid) {
+    return qobject_cast<GridView*>(runtime_detail::FindUnitWidget(kWindow, unit));
+}
+
+// A command's standard output.
+std::string Output(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
+
+std::string Utf8(const Text& text) { return ToQString(text).toStdString(); }
+
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f' || c == '\r'; });
+    return text;
+}
+
+class GridTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        m_pdf = Folder() + "/grid.pdf";
+    }
+
+    // Runs body as program code on the open test window.
+    void WithGrid(const std::function<void(const Grid&)>& body) {
+        RunProgramInRuntime([&] {
+            LoadWindow(kWindow);
+            const Grid grid(kWindow, kGrid);
+            body(grid);
+            UnloadWindow(kWindow);
+        });
+    }
+
+    // The text of the PDF's pages first to last (all when 0), as UTF-8.
+    std::string PdfText(int first = 0, int last = 0) const {
+        std::string command = "pdftotext";
+        if (first > 0) command += " -f " + std::to_string(first);
+        if (last > 0) command += " -l " + std::to_string(last);
+        return Output(command + " '" + Utf8(m_pdf) + "' - 2>/dev/null");
+    }
+
+    int PdfPages() const {
+        const std::string info = Output("pdfinfo '" + Utf8(m_pdf) + "' 2>/dev/null");
+        const auto at = info.find("Pages:");
+        return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+    }
+
+    bool PdfExists() const { return QFile::exists(ToQString(m_pdf)); }
+
+    Text m_pdf;
+};
+
+TEST_F(GridTest, LayoutGivesTheShapeAndTheDefaultSizes) {
+    WithGrid([](const Grid& grid) {
+        EXPECT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(grid.ColumnCount(), 3);
+        EXPECT_EQ(grid.Cell(0, 0), "");
+        const GridView* view = GridWidget();
+        EXPECT_EQ(view->columnWidth(2), 100);
+        EXPECT_EQ(view->rowHeight(1), 22);
+        // No header of its own: row 0 is the first row the user sees.
+        EXPECT_EQ(view->rowViewportPosition(0), 0);
+        const GridView* sized = GridWidget("高级表格2");
+        EXPECT_EQ(sized->columnWidth(7), 128);
+        EXPECT_EQ(sized->rowHeight(1), 24);
+    });
+}
+
+TEST_F(GridTest, RowCountAppendsEmptyRowsAndDropsRowsFromTheEnd) {
+    WithGrid([](const Grid& grid) {
+        QAbstractItemModelTester tester(&GridWidget()->cells(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        grid.SetCell(0, 0, "客户名称");
+        grid.SetCell(1, 2, "乙");
+        grid.SetRowCount(4);
+        EXPECT_EQ(grid.RowCount(), 4);
+        EXPECT_EQ(grid.Cell(0, 0), "客户名称");
+        EXPECT_EQ(grid.Cell(1, 2), "乙");
+        EXPECT_EQ(grid.Cell(3, 2), "");
+        grid.SetCell(3, 2, "丁");
+
+        grid.SetRowCount(1);
+        EXPECT_EQ(grid.RowCount(), 1);
+        EXPECT_EQ(grid.Cell(0, 0), "客户名称");
+        // Rows that come back are new and empty.
+        grid.SetRowCount(4);
+        EXPECT_EQ(grid.Cell(1, 2), "");
+        EXPECT_EQ(grid.Cell(3, 2), "");
+
+        // The count property is the same row count.
+        Unit(kWindow, kGrid).SetCount(6);
+        EXPECT_EQ(grid.RowCount(), 6);
+        EXPECT_EQ(Unit(kWindow, kGrid).Count(), 6);
+
+        grid.SetColumnCount(8);
+        EXPECT_EQ(grid.ColumnCount(), 8);
+        grid.SetCell(5, 7, "日期");
+        EXPECT_EQ(grid.Cell(5, 7), "日期");
+        grid.SetColumnCount(2);
+        EXPECT_EQ(grid.Cell(5, 7), "");
+        EXPECT_EQ(grid.Cell(0, 0), "客户名称");
+    });
+}
+
+TEST_F(GridTest, CellsKeepProgramTextAndIgnoreWritesOutsideTheGrid) {
+    WithGrid([](const Grid& grid) {
+        // A character outside the two-byte range, and trailing blanks, survive the round trip.
+        const Text texts[] = {"广东省深圳市 ", "𠀀号", "A-123"};
+        for (int c = 0; c < 3; ++c) grid.SetCell(1, c, texts[c]);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.Cell(1, c), texts[c]);
+
+        const struct {
+            const char* name;
+            int row, column;
+        } outside[] = {{"row -1", -1, 0},
+                       {"column -1", 0, -1},
+                       {"row past end", 2, 0},
+                       {"column past end", 0, 3}};
+        for (const auto& at : outside) {
+            grid.SetCell(at.row, at.column, "外");
+            EXPECT_EQ(grid.Cell(at.row, at.column), "") << at.name;
+        }
+        EXPECT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(grid.ColumnCount(), 3);
+    });
+}
+
+TEST_F(GridTest, ReadOnlyCellsRefuseTypingButTakeTheProgramsWrites) {
+    WithGrid([](const Grid& grid) {
+        grid.ApplyRangeSetting(0, 0, 1, 2, 2);
+        grid.SetRowCount(3);  // a row added later lies outside the block
+        grid.SetCell(0, 0, "客户名称");
+
+        const struct {
+            const char* name;
+            int row, column;
+            const char* after;
+        } cases[] = {
+            {"top-left corner", 0, 0, "客户名称"},
+            {"bottom-right corner", 1, 2, ""},
+            {"inside the block", 1, 1, ""},
+            {"row appended afterwards", 2, 1, "王五"},
+        };
+        for (const auto& c : cases) {
+            TypeGridCell(kWindow, kGrid, c.row, c.column, "王五");
+            EXPECT_EQ(grid.Cell(c.row, c.column), c.after) << c.name;
+        }
+
+        grid.ApplyRangeSetting(1, 1, 1, 1, 1);
+        TypeGridCell(kWindow, kGrid, 1, 1, "张三");
+        EXPECT_EQ(grid.Cell(1, 1), "张三");
+        TypeGridCell(kWindow, kGrid, 1, 2, "张三");
+        EXPECT_EQ(grid.Cell(1, 2), "");
+    });
+}
+
+TEST_F(GridTest, PickListsOfferTheirTextsAndStillTakeTypedText) {
+    WithGrid([](const Grid& grid) {
+        for (const Text& text : {Text("张三"), Text("张三 "), Text("")}) grid.AddListText(text);
+        grid.ApplyColumnList(0, 4);
+        grid.EndListText();
+        for (const Text& text : {Text("ABC"), Text("ABCD")}) grid.AddListText(text);
+        grid.ApplyColumnList(1, 4);
+        grid.EndListText();
+        grid.SetRowCount(3);
+
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), (Texts{"张三", "张三 ", ""}));
+        // Each list ends before the next column's begins.
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 2, 1), (Texts{"ABC", "ABCD"}));
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 2), Texts{});
+        // The title row has no list.
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 0, 0), Texts{});
+
+        PickGridChoice(kWindow, kGrid, 1, 0, 1);
+        EXPECT_EQ(grid.Cell(1, 0), "张三 ");
+
+        // Typed text stays exactly as typed, even next to a choice it nearly matches.
+        const struct {
+            const char* name;
+            const char* typed;
+        } typed[] = {{"new text", "王五"},
+                     {"prefix of a choice", "AB"},
+                     {"a choice in other case", "abc"},
+                     {"a choice", "ABCD"}};
+        for (const auto& t : typed) {
+            TypeGridCell(kWindow, kGrid, 2, 1, t.typed);
+            EXPECT_EQ(grid.Cell(2, 1), t.typed) << t.name;
+        }
+    });
+}
+
+TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
+    WithGrid([](const Grid& grid) {
+        grid.AddListText("李四");
+        grid.ApplyColumnList(0, 4);
+        grid.EndListText();
+        grid.ApplyRangeSetting(0, 0, 1, 2, 2);
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
+        TypeGridCell(kWindow, kGrid, 1, 0, "李四");
+        EXPECT_EQ(grid.Cell(1, 0), "");
+    });
+}
+
+// Fills rows × 3 cells named after their place, the titles in row 0.
+void FillNamed(const Grid& grid, int rows) {
+    grid.SetRowCount(rows);
+    const Text titles[] = {"客户名称", "客户地址", "日期"};
+    for (int c = 0; c < 3; ++c) grid.SetCell(0, c, titles[c]);
+    for (int r = 1; r < rows; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid.SetCell(r, c, "格" + std::to_string(r) + "x" + std::to_string(c));
+}
+
+TEST_F(GridTest, PrintPutsEveryCellOnPagesBrokenByRows) {
+    constexpr int kRows = 150;
+    AnswerNextPrint(m_pdf);
+    WithGrid([&](const Grid& grid) {
+        FillNamed(grid, kRows);
+        grid.ApplyRangeSetting(0, 0, kRows - 1, 2, 2);
+        // A long text wraps within its column instead of being cut.
+        grid.SetCell(7, 1, "广东省深圳市南山区科技园南路一百二十三号华润大厦");
+        grid.SetCell(7, 0, "");
+        grid.SetCell(7, 2, "");
+        EXPECT_TRUE(grid.Print());
+    });
+    ASSERT_EQ(Prints().size(), 1u);
+    EXPECT_FALSE(Prints()[0].preview);
+    EXPECT_EQ(Prints()[0].document, kWindow + "." + kGrid);
+
+    const int pages = PdfPages();
+    EXPECT_GT(pages, 1);
+    const std::string all = PdfText();
+    for (int r = 1; r < kRows; ++r)
+        for (int c = 0; c < 3; ++c) {
+            if (r == 7) continue;
+            const std::string cell = Utf8("格" + std::to_string(r) + "x" + std::to_string(c));
+            EXPECT_NE(all.find(cell + "\n"), std::string::npos) << cell;
+        }
+    EXPECT_NE(WithoutBlanks(all).find(Utf8("广东省深圳市南山区科技园南路一百二十三号华润大厦")),
+              std::string::npos);
+    EXPECT_NE(PdfText(1, 1).find(Utf8("客户地址")), std::string::npos);
+    EXPECT_EQ(PdfText(2, pages).find(Utf8("客户地址")), std::string::npos);
+    const std::string last = Utf8("格" + std::to_string(kRows - 1) + "x2");
+    EXPECT_NE(PdfText(pages, pages).find(last), std::string::npos);
+    EXPECT_EQ(PdfText(1, pages - 1).find(last), std::string::npos);
+}
+
+TEST_F(GridTest, PrintingTheTitlesAloneGivesOnePage) {
+    AnswerNextPrint(m_pdf);
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 1);
+        EXPECT_TRUE(grid.Print());
+    });
+    EXPECT_EQ(PdfPages(), 1);
+    EXPECT_NE(PdfText().find(Utf8("日期")), std::string::npos);
+}
+
+TEST_F(GridTest, ACancelledOrFailedPrintReportsNothingPrinted) {
+    AnswerNextPrint();
+    AnswerNextPrint(Folder() + "/no such folder/grid.pdf");
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 3);
+        EXPECT_FALSE(grid.Print());
+        EXPECT_FALSE(grid.Print());
+    });
+    EXPECT_FALSE(PdfExists());
+}
+
+TEST_F(GridTest, PreviewShowsAndPrintsFromThere) {
+    AnswerNextPrint(m_pdf);
+    AnswerNextPrint();
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 4);
+        EXPECT_EQ(grid.ShowPrintPreview(), 1);
+        EXPECT_EQ(grid.ShowPrintPreview(), 0);  // closed without printing
+        // The grid is untouched by either.
+        EXPECT_EQ(grid.RowCount(), 4);
+    });
+    ASSERT_EQ(Prints().size(), 2u);
+    EXPECT_TRUE(Prints()[0].preview);
+    EXPECT_EQ(Prints()[0].pdfPath, m_pdf);
+    const std::string text = PdfText();
+    EXPECT_NE(text.find(Utf8("客户名称")), std::string::npos);
+    EXPECT_NE(text.find(Utf8("格3x2")), std::string::npos);
+}
+
+TEST_F(GridTest, AnUnansweredPrintIsReportedAndPrintsNothing) {
+    Texts unexpected;
+    BeginStrictSession([&](const Text& what) { unexpected.push_back(what); });
+    WithGrid([](const Grid& grid) {
+        EXPECT_FALSE(grid.Print());
+        EXPECT_EQ(grid.ShowPrintPreview(), 0);
+    });
+    EXPECT_EQ(unexpected,
+              (Texts{"print: TestGrid.高级表格1", "print preview: TestGrid.高级表格1"}));
+}
+
+TEST_F(GridTest, AHandleWhoseWindowClosedRaisesTheFaultReport) {
+    const struct {
+        const char* name;
+        std::function<void(const Grid&)> use;
+    } uses[] = {
+        {"RowCount", [](const Grid& g) { g.RowCount(); }},
+        {"SetRowCount", [](const Grid& g) { g.SetRowCount(3); }},
+        {"SetCell", [](const Grid& g) { g.SetCell(0, 0, "甲"); }},
+        {"Cell", [](const Grid& g) { g.Cell(0, 0); }},
+        {"ApplyRangeSetting", [](const Grid& g) { g.ApplyRangeSetting(0, 0, 1, 1, 2); }},
+        {"AddListText", [](const Grid& g) { g.AddListText("甲"); }},
+        {"Print", [](const Grid& g) { g.Print(); }},
+        {"ShowPrintPreview", [](const Grid& g) { g.ShowPrintPreview(); }},
+    };
+    for (const auto& use : uses) {
+        AnswerNextMessageBox();
+        bool wentOn = false;
+        RunProgramInRuntime([&] {
+            LoadWindow(kWindow);
+            const Grid grid(kWindow, kGrid);
+            UnloadWindow(kWindow);
+            LoadWindow(kWindow);  // another instance of the same window
+            use.use(grid);
+            wentOn = true;
+        });
+        EXPECT_FALSE(wentOn) << use.name;
+        ASSERT_FALSE(MessageBoxes().empty()) << use.name;
+        EXPECT_EQ(MessageBoxes().back().title, "运行时错误") << use.name;
+        EXPECT_EQ(MessageBoxes().back().text.rfind("运行时错误 5", 0), 0u) << use.name;
+    }
+    EXPECT_EQ(MessageBoxes().size(), std::size(uses));
+}
+
+TEST_F(GridTest, SettingsAndModesOutsideTheGridsCodesRaiseTheFaultReport) {
+    const struct {
+        const char* name;
+        std::function<void(const Grid&)> use;
+    } uses[] = {
+        {"cell setting 3", [](const Grid& g) { g.ApplyRangeSetting(0, 0, 1, 1, 3); }},
+        {"list mode 1", [](const Grid& g) { g.ApplyColumnList(0, 1); }},
+    };
+    for (const auto& use : uses) {
+        AnswerNextMessageBox();
+        RunProgramInRuntime([&] {
+            LoadWindow(kWindow);
+            use.use(Grid(kWindow, kGrid));
+        });
+        ASSERT_FALSE(MessageBoxes().empty()) << use.name;
+        EXPECT_EQ(MessageBoxes().back().text.rfind("运行时错误 5", 0), 0u) << use.name;
+    }
+}
+
+TEST_F(GridTest, WindowClosingUnderThePreviewEndsItWithoutTouchingTheGrid) {
+    AnswerNextMessageBox();
+    AnswerNextPrint(m_pdf);
+    int printed = -1;
+    RunProgramInRuntime([&] {
+        LoadWindow(kWindow);
+        const Grid grid(kWindow, kGrid);
+        FillNamed(grid, 3);
+        // Runs before the answer, inside the preview's loop.
+        QTimer::singleShot(0, [] { UnloadWindow(kWindow); });
+        printed = grid.ShowPrintPreview();
+        grid.Cell(0, 0);
+        ADD_FAILURE() << "a closed window's grid was read";
+    });
+    EXPECT_EQ(printed, 0);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].title, "运行时错误");
+}
+
+}  // namespace
