@@ -40,17 +40,24 @@ private:
 
 Text DirectoryPage() {
     auto row = [](const Text& place, const Text& carrier, const Text& phone, const Text& where) {
-        return "<tr><td><img src=\"i.gif\" align=\"absmiddle\">" + place + "</td>\r\n"
-               "<td><div align=\"center\">" + carrier + "</div></td>\r\n"
-               "<td><div align=\"center\">" + phone + "</div></td>\r\n"
-               "<td><div align=\"center\">" + where + "</div></td></tr>\r\n";
+        return "<tr><td><img src=\"i.gif\" align=\"absmiddle\">" + place +
+               "</td>\r\n"
+               "<td><div align=\"center\">" +
+               carrier +
+               "</div></td>\r\n"
+               "<td><div align=\"center\">" +
+               phone +
+               "</div></td>\r\n"
+               "<td><div align=\"center\">" +
+               where + "</div></td></tr>\r\n";
     };
     const char* cities[] = {"北京&nbsp;朝阳", "上海 浦东", "广州<br>天河", "成都 武侯"};
     const char* carriers[] = {"<b>顺达物流</b>", "安运快运", "通途&amp;货运", "远航物流"};
     Text page = "<html><body><table>\r\n" + row("地点", "物流", "电话", "位置");
     for (int i = 0; i < kOffices; ++i)
-        page += row(cities[i % 4], carriers[(i / 4) % 4], "0" + ToText(10 + i % 90) + "-" +
-                    ToText(60000000 + i), "货运市场" + ToText(1 + i % 300) + "号");
+        page += row(cities[i % 4], carriers[(i / 4) % 4],
+                    "0" + ToText(10 + i % 90) + "-" + ToText(60000000 + i),
+                    "货运市场" + ToText(1 + i % 300) + "号");
     return page + "</table></body></html>\r\n";
 }
 
@@ -68,9 +75,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     RunOfficeLookup();
     QApplication::processEvents();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                start)
-                          .count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const int rows = ListView(kOfficeLookupWindow, "超级列表框1").ItemCount();
     if (rows != kOffices) {
         std::fprintf(stderr, "listed %d rows, expected %d\n", rows, kOffices);

@@ -71,7 +71,8 @@ void RunOfficeLookup() {
     for (int match = 2; match <= count; ++match) {
         const int item = list.InsertItem();
         for (int group = 1; group <= 4; ++group)
-            list.SetCellText(item, group - 1, CleanCellText(LookupRegex->SubMatchText(match, group)));
+            list.SetCellText(item, group - 1,
+                             CleanCellText(LookupRegex->SubMatchText(match, group)));
     }
 }
 

@@ -98,8 +98,8 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
     for (const Text& line : SplitText(*responseHeaders, "\r\n")) {
         // Only a Location header names the target: Content-Location is another thing.
         if (CompareText(HeaderName(line), "Location", true) == 0)
-            *location = TrimBlanks(GetMidText(line, FindInText(line, ":") + 1,
-                                              GetTextLength(line)));
+            *location =
+                TrimBlanks(GetMidText(line, FindInText(line, ":") + 1, GetTextLength(line)));
         // By name too: a header merely mentioning Set-Cookie added an empty entry, and a
         // lower-case set-cookie (as HTTP allows) lost its cookie.
         if (CompareText(HeaderName(line), "Set-Cookie", true) == 0)
@@ -112,7 +112,6 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
 Text ComHttpRequestText(const Text& url, Text* method, const Text& bodyText, Text* cookies,
                         Text* receivedCookies, Text* headers, Text* location, bool noRedirect,
                         int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes) {
-    return ToText(ComHttpRequest(url, method, bodyText, cookies, receivedCookies, headers,
-                                 location, noRedirect, timeoutSeconds, responseHeaders,
-                                 bodyBytes));
+    return ToText(ComHttpRequest(url, method, bodyText, cookies, receivedCookies, headers, location,
+                                 noRedirect, timeoutSeconds, responseHeaders, bodyBytes));
 }

@@ -31,6 +31,6 @@ Bytes ComHttpRequest(const Text& url, Text* method = nullptr, const Text& bodyTe
 // The same, with the body taken as a text (no code-page conversion).
 Text ComHttpRequestText(const Text& url, Text* method = nullptr, const Text& bodyText = {},
                         Text* cookies = nullptr, Text* receivedCookies = nullptr,
-                        Text* headers = nullptr, Text* location = nullptr,
-                        bool noRedirect = false, int timeoutSeconds = 0,
-                        Text* responseHeaders = nullptr, const Bytes& bodyBytes = {});
+                        Text* headers = nullptr, Text* location = nullptr, bool noRedirect = false,
+                        int timeoutSeconds = 0, Text* responseHeaders = nullptr,
+                        const Bytes& bodyBytes = {});

@@ -134,8 +134,7 @@ bool CurlRequestObject::SetUp(const std::string& body, curl::SlistHandle& header
 
     const long positive[] = {std::max(m_resolveMs, 0), std::max(m_connectMs, 0),
                              std::max(m_sendMs, 0), std::max(m_receiveMs, 0)};
-    if (positive[0] + positive[1] > 0)
-        set(CURLOPT_CONNECTTIMEOUT_MS, positive[0] + positive[1]);
+    if (positive[0] + positive[1] > 0) set(CURLOPT_CONNECTTIMEOUT_MS, positive[0] + positive[1]);
     set(CURLOPT_TIMEOUT_MS, positive[0] + positive[1] + positive[2] + positive[3]);
 
     // Methods: POST goes as POST so that a 301/302/303 turns it into a GET, as browsers do.

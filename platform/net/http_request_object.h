@@ -18,8 +18,8 @@ public:
 
     // Milliseconds; 0 or less: no limit for that phase. Resolving plus connecting bound the
     // connection; sending and receiving fail when nothing moves for their time (body bytes or a
-    // whole header line); the whole exchange ends at the sum of the four. Without a call: 60 s to connect, 30 s to send,
-    // 30 s to receive, no limit on resolving.
+    // whole header line); the whole exchange ends at the sum of the four. Without a call: 60 s to
+    // connect, 30 s to send, 30 s to receive, no limit on resolving.
     virtual void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) = 0;
     // Always synchronous; async is ignored.
     virtual void Open(const Text& method, const Text& url, bool async = false) = 0;

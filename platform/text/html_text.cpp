@@ -43,8 +43,8 @@ Text CharacterText(char32_t c) {
 // Decodes the entity at html[i] into out and gives its length; 0 when it is none.
 std::size_t DecodeEntity(const Text& html, std::size_t i, Text& out) {
     static const std::pair<std::string_view, const char*> named[] = {
-        {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-        {"&#39;", "'"},
+        {"&nbsp;", " "}, {"&amp;", "&"},   {"&lt;", "<"},
+        {"&gt;", ">"},   {"&quot;", "\""}, {"&#39;", "'"},
     };
     const std::string_view rest = std::string_view(html).substr(i);
     for (const auto& [entity, text] : named) {

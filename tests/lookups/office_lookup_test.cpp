@@ -1,10 +1,10 @@
 // The office lookup against a loopback directory: the form as the directory receives it, the
 // rows listed from its answer, the two message boxes, and clicks and closes during the lookup.
+#include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QApplication>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -35,10 +35,16 @@ const Text kHeaderRow =
     "<td><div align=\"center\">位置</div></td></tr>\r\n";
 
 Text OfficeRow(const Office& o) {
-    return "<tr><td><img src=\"i.gif\" align=\"absmiddle\">" + o.place + "</td>\r\n"
-           "<td><div align=\"center\">" + o.carrier + "</div></td>\r\n"
-           "<td><div align=\"center\">" + o.phone + "</div></td>\r\n"
-           "<td><div align=\"center\">" + o.location + "</div></td></tr>\r\n";
+    return "<tr><td><img src=\"i.gif\" align=\"absmiddle\">" + o.place +
+           "</td>\r\n"
+           "<td><div align=\"center\">" +
+           o.carrier +
+           "</div></td>\r\n"
+           "<td><div align=\"center\">" +
+           o.phone +
+           "</div></td>\r\n"
+           "<td><div align=\"center\">" +
+           o.location + "</div></td></tr>\r\n";
 }
 
 // A directory answer as the site writes it: GBK, a header row, then one row per office.
@@ -130,7 +136,9 @@ TEST(OfficeLookupLayout, EveryUnitAtItsStoredPlace) {
     const Text titles[] = {"地点", "物流", "电话", "位置"};
     const int widths[] = {150, 150, 150, 200};
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(FromQString(list->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()), titles[c]);
+        EXPECT_EQ(
+            FromQString(list->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()),
+            titles[c]);
         EXPECT_EQ(list->columnWidth(c), widths[c]);
     }
 }
@@ -186,8 +194,8 @@ TEST_F(OfficeLookup, OneMatchOrNoneIsTheNoResultMessage) {
             EXPECT_TRUE(Rows().empty());
         }
     });
-    const Text text = "对不起，没有查询到您需要的信息！，您可以联系我们（QQ" + kOfficeContactNumber +
-                      "）提供信息，我们会对数据采集并添加，以便大家使用！";
+    const Text text = "对不起，没有查询到您需要的信息！，您可以联系我们（QQ" +
+                      kOfficeContactNumber + "）提供信息，我们会对数据采集并添加，以便大家使用！";
     ASSERT_EQ(MessageCount(), 3);
     for (const MessageRecord& box : MessageBoxes())
         EXPECT_EQ(box, (MessageRecord{text, 0x30, "提示"}));
@@ -197,7 +205,8 @@ TEST_F(OfficeLookup, ASecondLookupReplacesTheRowsAndAFailedOneEmptiesThem) {
     InWindow([&] {
         m_server.Queue(Reply::Page(DirectoryPage(kTwoOffices)));
         Lookup("北京");
-        m_server.Queue(Reply::Page(DirectoryPage({{"上海", "申通", "021", "浦东"}, kTwoOffices[1]})));
+        m_server.Queue(
+            Reply::Page(DirectoryPage({{"上海", "申通", "021", "浦东"}, kTwoOffices[1]})));
         Lookup("上海");
         EXPECT_EQ(Rows(), (Texts{"上海|申通|021|浦东", kTwoRows[1]}));
         m_server.Queue(Reply::Reset());
@@ -215,12 +224,18 @@ TEST_F(OfficeLookup, FailedRequestsShowTheFailureMessage) {
         const char* name;
         std::function<void()> arrange;
     } cases[] = {
-        {"refused", [] { SetTestHostMap({{kOfficeDirectoryHost, test_http::RefusedPort()}}); }},
+        {"refused",
+         [] {
+             SetTestHostMap({{kOfficeDirectoryHost, test_http::RefusedPort()}});
+         }},
         {"closed mid-body",
          [this] { m_server.Queue(Reply::CloseMidBody(DirectoryPage(kTwoOffices), 100)); }},
         {"reset", [this] { m_server.Queue(Reply::Reset()); }},
         {"50 MB", [this] { m_server.Queue(Reply::Huge()); }},
-        {"name not found", [] { SetTestHostMap({{kOfficeDirectoryHost, std::nullopt}}); }},
+        {"name not found",
+         [] {
+             SetTestHostMap({{kOfficeDirectoryHost, std::nullopt}});
+         }},
         {"no transport", [] { SetHttpRequestObjectFactory([] { return nullptr; }); }},
     };
     for (const auto& c : cases) {
@@ -246,17 +261,17 @@ TEST_F(OfficeLookup, MalformedPagesListOnlyWholeMatches) {
         Text page;
         int rows;
     } cases[] = {
-        {"no </td>", kHeaderRow + good +
-                         "<td><img align=\"absmiddle\">无尾\r\n<div align=\"center\">x</div>\r\n",
+        {"no </td>",
+         kHeaderRow + good +
+             "<td><img align=\"absmiddle\">无尾\r\n<div align=\"center\">x</div>\r\n",
          1},
         {"cut mid-cell", kHeaderRow + good + good.substr(0, good.size() / 2), 1},
         {"unclosed tags", kHeaderRow + good + OfficeRow({"<b", "<span class=\"", "<", "&"}), 2},
         {"entity naming zero", kHeaderRow + OfficeRow({"&#0;", "&#;", "&#xFFFFFFFF;", "x"}), 1},
         {"a lone lead byte", kHeaderRow + OfficeRow({"\x81", "乙\xfe", "丙", "丁"}) + good, 2},
         {"a zero byte ends the text", kHeaderRow + good + Text(1, '\0') + good, 1},
-        {"the answer in UTF-8", Text(reinterpret_cast<const char*>(
-                                         TextToUtf8(DirectoryPage(kTwoOffices)).c_str())),
-         2},
+        {"the answer in UTF-8",
+         Text(reinterpret_cast<const char*>(TextToUtf8(DirectoryPage(kTwoOffices)).c_str())), 2},
     };
     InWindow([&] {
         for (const auto& c : cases) {
@@ -287,8 +302,8 @@ TEST_F(OfficeLookup, AClickDuringTheEncodingStartsNoSecondLookup) {
     m_server.SetDefault(Reply::Page(DirectoryPage(kTwoOffices)));
     InWindow([&] {
         TypeText(kOfficeLookupWindow, "编辑框1", "北京");
-        QMetaObject::invokeMethod(qApp, [] { Click(kOfficeLookupWindow, "按钮1"); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { Click(kOfficeLookupWindow, "按钮1"); }, Qt::QueuedConnection);
         Click(kOfficeLookupWindow, "按钮1");
         EXPECT_EQ(Rows(), kTwoRows);
     });
@@ -299,8 +314,8 @@ TEST_F(OfficeLookup, AClickDuringTheEncodingStartsNoSecondLookup) {
 TEST_F(OfficeLookup, AClosedWindowEndsTheLookupQuietly) {
     InWindow([&] {
         TypeText(kOfficeLookupWindow, "编辑框1", "北京");
-        QMetaObject::invokeMethod(qApp, [] { CloseByUser(kOfficeLookupWindow); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { CloseByUser(kOfficeLookupWindow); }, Qt::QueuedConnection);
         Click(kOfficeLookupWindow, "按钮1");
         EXPECT_FALSE(IsWindowLoaded(kOfficeLookupWindow));
     });

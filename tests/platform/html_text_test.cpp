@@ -23,7 +23,8 @@ TEST(CleanCellText, ShowsTheTextOfASnippet) {
         {"nbsp is a blank and folds", "&nbsp;&nbsp;站&nbsp; &nbsp;前&nbsp;", "站 前"},
         {"decimal and hexadecimal entities", "&#20013;&#x56FD;&#X41;", "中国A"},
         {"an entity naming zero stays", "a&#0;b", "a&#0;b"},
-        {"an entity naming no character stays", "&#x110000;&#xD800;&#;&#x;", "&#x110000;&#xD800;&#;&#x;"},
+        {"an entity naming no character stays", "&#x110000;&#xD800;&#;&#x;",
+         "&#x110000;&#xD800;&#;&#x;"},
         {"an entity without its semicolon stays", "&#65 &nbsp &amp", "&#65 &nbsp &amp"},
         {"line breaks and tabs are blanks", "a\r\n\tb\n", "a b"},
         {"blanks at both ends go, full-width too", "  　电话 12  ", "电话 12"},
@@ -31,8 +32,7 @@ TEST(CleanCellText, ShowsTheTextOfASnippet) {
         {"nothing", "", ""},
         {"only markup", "<td></td>&nbsp;", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CleanCellText(c.html), c.shown) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(CleanCellText(c.html), c.shown) << c.name;
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(HttpRequestObjectTest, AMethodThatIsNoTokenSendsNothing) {
 
 TEST_F(HttpRequestObjectTest, HeaderTextIsTheFinalAnswersLinesJoinedByCrLf) {
     m_server.Answer("/start", Reply::Redirect("/final"));
-    m_server.Answer("/final", Reply::Page("done", 200, {{"X-Final", "yes"}, {"Set-Cookie", "a=1"}}));
+    m_server.Answer("/final",
+                    Reply::Page("done", 200, {{"X-Final", "yes"}, {"Set-Cookie", "a=1"}}));
     m_object->Open("POST", m_server.Url("/start"));
     m_object->Send(Text("k=v"));
     EXPECT_EQ(Body(), "done");
@@ -173,8 +174,8 @@ TEST_F(HttpRequestObjectTest, ASilentServerFailsTheReceiveTimeout) {
 }
 
 TEST_F(HttpRequestObjectTest, OnlyHttpAndHttps) {
-    for (const Text url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/",
-                           "not a url"}) {
+    for (const Text url :
+         {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "not a url"}) {
         m_object->Open("GET", url);
         m_object->Send();
         EXPECT_TRUE(m_object->ResponseBody().empty()) << url;

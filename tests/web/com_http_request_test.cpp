@@ -157,7 +157,8 @@ TEST_F(ComHttpRequestTest, HeaderLinesAreSplitAtTheirFirstColon) {
         std::vector<std::string> calls;
     } cases[] = {
         {"one line keeps its later colons", "X-A: b:c", {"Header [X-A][ b:c]"}},
-        {"pieces without a colon are skipped", "X-A: 1\r\nnothing\r\n\r\nX-B:2",
+        {"pieces without a colon are skipped",
+         "X-A: 1\r\nnothing\r\n\r\nX-B:2",
          {"Header [X-A][ 1]", "Header [X-B][2]"}},
         {"no colon at all sets nothing", "no header here", {}},
     };
@@ -205,7 +206,9 @@ TEST_F(ComHttpRequestTest, LocationComesOnlyFromALocationHeader) {
         {"Content-Location is not one", {{"Content-Location", "/content"}}, "kept", "kept"},
         {"none keeps an empty incoming value", {{"X-Other", "1"}}, "", ""},
         {"none keeps the incoming value", {}, "before", "before"},
-        {"its colons are kept", {{"Location", "http://shop.example:81/x"}}, "",
+        {"its colons are kept",
+         {{"Location", "http://shop.example:81/x"}},
+         "",
          "http://shop.example:81/x"},
     };
     for (const auto& c : cases) {
@@ -220,15 +223,16 @@ TEST_F(ComHttpRequestTest, LocationComesOnlyFromALocationHeader) {
 }
 
 TEST_F(ComHttpRequestTest, BodyBytesGoOutExactlyAndWinOverTheText) {
-    m_server.SetHandler([](const test_http::Request& request) { return Reply::Page(request.body); });
+    m_server.SetHandler(
+        [](const test_http::Request& request) { return Reply::Page(request.body); });
     const Bytes sent = {'a', 0, 'b', 0xFF, 0, '\r', '\n'};
-    const Bytes body = ComHttpRequest(m_url, nullptr, "ignored", nullptr, nullptr, nullptr,
-                                      nullptr, false, 0, nullptr, sent);
+    const Bytes body = ComHttpRequest(m_url, nullptr, "ignored", nullptr, nullptr, nullptr, nullptr,
+                                      false, 0, nullptr, sent);
     EXPECT_EQ(m_server.Requests()[0].body, std::string(sent.begin(), sent.end()));
     EXPECT_EQ(body, sent);
     // As a text the body ends at its first zero byte.
-    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, nullptr, false,
-                                 0, nullptr, sent),
+    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, nullptr, false, 0,
+                                 nullptr, sent),
               "a");
 }
 
@@ -236,16 +240,16 @@ TEST_F(ComHttpRequestTest, RedirectsAreFollowedUnlessRefused) {
     m_server.Answer("/page", Reply::Redirect("/final"));
     m_server.Answer("/final", Reply::Page("final page", 200, {{"X-Final", "1"}}));
     Text location, responseHeaders;
-    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, &location, false,
-                                 0, &responseHeaders),
+    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, &location, false, 0,
+                                 &responseHeaders),
               "final page");
     EXPECT_EQ(location, "");
     EXPECT_NE(responseHeaders.find("X-Final: 1"), Text::npos);
     EXPECT_EQ(responseHeaders.find("Location"), Text::npos);
 
     m_calls.clear();
-    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, &location, true,
-                                 0, &responseHeaders),
+    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, &location, true, 0,
+                                 &responseHeaders),
               "moved");
     EXPECT_EQ(CallsStartingWith("Option"), std::vector<std::string>{"Option 6=0"});
     EXPECT_EQ(location, "/final");
@@ -255,8 +259,8 @@ TEST_F(ComHttpRequestTest, NoTransportTouchesNoParameter) {
     SetHttpRequestObjectFactory([] { return nullptr; });
     Text method = "post", cookies = "a=1", received = "r", headers = "", location = "l",
          responseHeaders = "h";
-    const Bytes body = ComHttpRequest(m_url, &method, "x", &cookies, &received, &headers,
-                                      &location, true, 2, &responseHeaders);
+    const Bytes body = ComHttpRequest(m_url, &method, "x", &cookies, &received, &headers, &location,
+                                      true, 2, &responseHeaders);
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(method, "post");
     EXPECT_EQ(cookies, "a=1");
