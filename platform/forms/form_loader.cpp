@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaEnum>
+#include <QPainter>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
@@ -142,6 +144,33 @@ void ApplyStoredExtras(QWidget* window) {
     }
 }
 
+// Paints a window's stored background picture, stretched over the window, beneath its units.
+class BackgroundPicture : public QObject {
+public:
+    BackgroundPicture(const QPixmap& picture, QWidget* window)
+        : QObject(window), m_picture(picture) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            auto* window = static_cast<QWidget*>(watched);
+            QPainter painter(window);
+            painter.drawPixmap(window->rect(), m_picture);
+        }
+        return false;
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+void ApplyBackgroundPicture(QWidget* window) {
+    const QString name = window->property("backgroundPicture").toString();
+    if (name.isEmpty()) return;
+    const QPixmap picture(u":/forms/"_s + name);
+    if (picture.isNull()) return;
+    window->installEventFilter(new BackgroundPicture(picture, window));
+}
+
 void ApplyBorderStyle(QWidget* window) {
     const int style = window->property("borderStyle").toInt();
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -177,6 +206,7 @@ QWidget* LoadForm(const Text& window) {
     ApplyBorderStyle(widget);
     widget->setGeometry(stored);
     ApplyStoredExtras(widget);
+    ApplyBackgroundPicture(widget);
     return widget;
 }
 

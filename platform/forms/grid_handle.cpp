@@ -7,8 +7,8 @@ using namespace runtime_detail;
 
 namespace {
 
-constexpr int kEditableCells = 1;
-constexpr int kReadOnlyCells = 2;
+constexpr int kReadOnlyCells = 1;
+constexpr int kEditableCells = 2;
 constexpr int kPickListMode = 4;
 
 bool IsGrid(const void* widget) {

@@ -1,6 +1,7 @@
 // Message boxes: every prompt the user must answer goes through here.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/forms/qt_text.h"
 #include "platform/forms/runtime_internal.h"
@@ -23,15 +24,22 @@ QMessageBox::Icon IconOf(int style) {
 void ShowMessageBox(const Text& text, int style, const Text& title) {
     ThrowIfEnding();
     const Text caption = title.empty() ? Text("信息") : title;
-    QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
+    // The box sits over the active window, which may be a window just closed and about to be
+    // deleted: the box is then deleted with it, so it is held by a guarded pointer, and its end
+    // ends the wait.
+    QPointer<QMessageBox> box = new QMessageBox(IconOf(style), ToQString(caption), ToQString(text),
+                                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
-    QObject::connect(&box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
-    box.show();
+    QObject::connect(box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
+    QObject::connect(box, &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
+    box->show();
     if (const auto& answer = promptHooks().answerPrompt)
-        answer(MessageRecord{text, style, title}, &box, [&box] { box.done(QMessageBox::Ok); });
+        answer(MessageRecord{text, style, title}, box, [box] {
+            if (box) box->done(QMessageBox::Ok);
+        });
     RunLoop(loop);
+    delete box.data();
     ThrowIfEnding();
 }
 

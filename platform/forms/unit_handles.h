@@ -151,8 +151,9 @@ public:
     void SetColumnCount(int columns) const;
     void SetCell(int row, int column, const Text& text) const;
     Text Cell(int row, int column) const;  // "" outside the grid
-    // One cell setting for the block of cells, both corners included: 1 editable text cells,
-    // 2 read-only text cells.
+    // One cell setting for the block of cells, both corners included: 1 read-only text cells,
+    // 2 text cells the user may type into (the setting the edit and print windows give every
+    // cell, record rows included).
     void ApplyRangeSetting(int top, int left, int bottom, int right, int value) const;
     // A column's pick list: add texts to the pending list, give it to a column, then end it so
     // that the next column starts empty. The column's cells below row 0 then offer the texts and

@@ -156,7 +156,7 @@ TEST_F(GridTest, CellsKeepProgramTextAndIgnoreWritesOutsideTheGrid) {
 
 TEST_F(GridTest, ReadOnlyCellsRefuseTypingButTakeTheProgramsWrites) {
     WithGrid([](const Grid& grid) {
-        grid.ApplyRangeSetting(0, 0, 1, 2, 2);
+        grid.ApplyRangeSetting(0, 0, 1, 2, 1);
         grid.SetRowCount(3);  // a row added later lies outside the block
         grid.SetCell(0, 0, "客户名称");
 
@@ -175,7 +175,7 @@ TEST_F(GridTest, ReadOnlyCellsRefuseTypingButTakeTheProgramsWrites) {
             EXPECT_EQ(grid.Cell(c.row, c.column), c.after) << c.name;
         }
 
-        grid.ApplyRangeSetting(1, 1, 1, 1, 1);
+        grid.ApplyRangeSetting(1, 1, 1, 1, 2);
         TypeGridCell(kWindow, kGrid, 1, 1, "张三");
         EXPECT_EQ(grid.Cell(1, 1), "张三");
         TypeGridCell(kWindow, kGrid, 1, 2, "张三");
@@ -223,7 +223,7 @@ TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
         grid.AddListText("李四");
         grid.ApplyColumnList(0, 4);
         grid.EndListText();
-        grid.ApplyRangeSetting(0, 0, 1, 2, 2);
+        grid.ApplyRangeSetting(0, 0, 1, 2, 1);
         EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
         TypeGridCell(kWindow, kGrid, 1, 0, "李四");
         EXPECT_EQ(grid.Cell(1, 0), "");

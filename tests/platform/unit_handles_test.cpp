@@ -293,3 +293,25 @@ TEST_F(UnitHandles, TheBindingsCheckNamesMisspelledUnitsAndEventsTheirKindNeverR
 }
 
 }  // namespace
+
+namespace {
+
+// The active window of a message box may be one just closed, whose deletion comes while the box
+// shows: the box must go quietly with it, not be freed twice.
+TEST_F(UnitHandles, AMessageBoxOverAWindowDeletedWhileItShowsGoesWithIt) {
+    RunProgramInRuntime([] {
+        LoadWindow(kWindow);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == ToQString(kWindow)) QApplication::setActiveWindow(widget);
+        ASSERT_NE(QApplication::activeWindow(), nullptr);
+        AnswerNextMessageBox([] {
+            UnloadWindow(kWindow);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        ShowMessageBox("窗口关闭之后的提示");
+    });
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text, "窗口关闭之后的提示");
+}
+
+}  // namespace
