@@ -53,6 +53,9 @@ void RunMessageLoop();
 
 int GetScreenWidth();
 int GetScreenHeight();
+// Where the primary screen begins on the desktop: 0, 0 unless another screen lies left or above.
+int GetScreenLeft();
+int GetScreenTop();
 
 // The runtime's fault report: codes 1 (an index above the member count), 4 (an index below 1)
 // and 5 (a value of the wrong kind). It shows a message, abandons the running handler and the

@@ -33,6 +33,8 @@ struct State {
     bool ending = false;
     int screenWidth = 0;  // a test's stand-in screen; 0 means the real one
     int screenHeight = 0;
+    int screenLeft = 0;
+    int screenTop = 0;
 };
 State& state();
 

@@ -207,6 +207,18 @@ int GetScreenWidth() {
     return screen ? screen->geometry().width() : 0;
 }
 
+int GetScreenLeft() {
+    if (state().screenWidth > 0) return state().screenLeft;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().x() : 0;
+}
+
+int GetScreenTop() {
+    if (state().screenHeight > 0) return state().screenTop;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().y() : 0;
+}
+
 int GetScreenHeight() {
     if (state().screenHeight > 0) return state().screenHeight;
     const QScreen* screen = QGuiApplication::primaryScreen();

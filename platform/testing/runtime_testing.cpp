@@ -147,6 +147,8 @@ int UnusedAnswers() {
 void SetScreenSize(int width, int height) {
     state().screenWidth = width;
     state().screenHeight = height;
+    state().screenLeft = 0;
+    state().screenTop = 0;
 }
 
 namespace {
@@ -163,6 +165,12 @@ W* ActionTarget(const Text& window, const Text& unit, const char* action) {
 }
 
 }  // namespace
+
+void SetScreenGeometry(int left, int top, int width, int height) {
+    SetScreenSize(width, height);
+    state().screenLeft = left;
+    state().screenTop = top;
+}
 
 void Click(const Text& window, const Text& unit) {
     if (auto* button = ActionTarget<QAbstractButton>(window, unit, "Click")) button->click();

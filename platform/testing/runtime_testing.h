@@ -33,6 +33,8 @@ const std::vector<MessageRecord>& MessageBoxes();
 int UnusedAnswers();
 
 void SetScreenSize(int width, int height);  // 0, 0 restores the real screen
+// A stand-in primary screen that begins at left, top on the desktop.
+void SetScreenGeometry(int left, int top, int width, int height);
 
 // A user's actions on units of open windows. An action on a missing unit, or on a unit of a kind
 // that cannot take it (a Click on a label), fails the test.

@@ -153,18 +153,20 @@ TEST_F(StartUp, EndingAtTheLoginLeavesRecordIniUntouched) {
 
 TEST_F(StartUp, AfterTheLoginTheMainWindowIsMaximisedAndTheNoticeSitsInTheScreenCorner) {
     const struct {
-        int width, height;
+        int screenLeft, screenTop, width, height;
         int left, top;
     } screens[] = {
-        {1024, 768, 755, 475},
-        {1920, 1080, 1651, 787},
-        {400, 300, 131, 7},
-        {200, 150, 0, 0},  // too small: kept inside, not pushed off the top-left
+        {0, 0, 1024, 768, 755, 475},
+        {0, 0, 1920, 1080, 1651, 787},
+        {0, 0, 400, 300, 131, 7},
+        {0, 0, 200, 150, 0, 0},  // too small: kept inside, not pushed off the top-left
+        {1920, 0, 1024, 768, 2675, 475},  // a primary screen right of another one
+        {-1024, -200, 1024, 768, -269, 275},
     };
     ASSERT_TRUE(WriteIniValue(RecordIni(), "1", "Number of times", "3"));
     for (const auto& s : screens) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        SetScreenSize(s.width, s.height);
+        SetScreenGeometry(s.screenLeft, s.screenTop, s.width, s.height);
         RunRoad(LogInAsSuperUser, [&] {
             ASSERT_NE(OpenWindow("MainWindow"), nullptr);
             EXPECT_TRUE(OpenWindow("MainWindow")->isMaximized());
