@@ -150,29 +150,39 @@ bool ListMatches(const ListView& list, int columns, bool showEachRow) {
     return count > 0;
 }
 
-Branch RunSingle(const WindowGuard& window) {
-    AppendQueryLog("开始 [单票查询]。");
-    const auto keyword =
-        EncodeKeyword(EditBox(kTrackingWindow, "编辑框1").Content(), false, window);
-    if (!keyword) return Branch::WindowGone;
+// The steps every mode shares: encode the keyword, fetch the mode's page, and end on the
+// carrier's not-found answer. The page to cut, or nothing once the branch has ended (end says how).
+std::optional<Text> FetchBranchPage(const Text& menu, bool utf8, const WindowGuard& window,
+                                    Branch& end) {
+    end = Branch::WindowGone;
+    const auto keyword = EncodeKeyword(EditBox(kTrackingWindow, "编辑框1").Content(), utf8, window);
+    if (!keyword) return std::nullopt;
     Text page;
     bool fetched = false;
-    if (FetchQueryPage("danpiaokscx", *keyword, window, page, fetched) != Branch::Ended)
-        return Branch::WindowGone;
-    if (!fetched) return Branch::Ended;
+    if (FetchQueryPage(menu, *keyword, window, page, fetched) != Branch::Ended) return std::nullopt;
+    end = Branch::Ended;
+    if (!fetched) return std::nullopt;
     if (Contains(page, kNotFound)) {
         AppendQueryLog("抱歉，没有找到您要查询的数据..........");
-        return Branch::Ended;
+        return std::nullopt;
     }
     AppendQueryLog(kExtracting);
+    return page;
+}
+
+Branch RunSingle(const WindowGuard& window) {
+    AppendQueryLog("开始 [单票查询]。");
+    Branch end = Branch::Ended;
+    const auto page = FetchBranchPage("danpiaokscx", false, window, end);
+    if (!page) return end;
     TrackingRegex->ApplyPattern(
-        Contains(page, kUnsettled) ? kUnsettledWaybillPattern : kSettledWaybillPattern, page);
+        Contains(*page, kUnsettled) ? kUnsettledWaybillPattern : kSettledWaybillPattern, *page);
     if (TrackingRegex->MatchCount() <= 0) {
         AppendQueryLog(kFirstPatternFailed);
         return Branch::Ended;
     }
     ListMatches(ListView(kTrackingWindow, "超级列表框2"), 7, true);
-    ShowWaybillDetail(page);
+    ShowWaybillDetail(*page);
     return Branch::Ended;
 }
 
@@ -182,20 +192,10 @@ Branch RunSeveral(const WindowGuard& window) {
         AppendQueryLog("请连续输入您的托运单号中间用 [,] 隔开。");
         return Branch::Refused;
     }
-    const auto keyword =
-        EncodeKeyword(EditBox(kTrackingWindow, "编辑框1").Content(), true, window);
-    if (!keyword) return Branch::WindowGone;
-    Text page;
-    bool fetched = false;
-    if (FetchQueryPage("duopiaokscx", *keyword, window, page, fetched) != Branch::Ended)
-        return Branch::WindowGone;
-    if (!fetched) return Branch::Ended;
-    if (Contains(page, kNotFound)) {
-        AppendQueryLog("抱歉，没有找到您要查询的数据..........");
-        return Branch::Ended;
-    }
-    AppendQueryLog(kExtracting);
-    TrackingRegex->ApplyPattern(kWaybillRowTextPattern, page);
+    Branch end = Branch::Ended;
+    const auto page = FetchBranchPage("duopiaokscx", true, window, end);
+    if (!page) return end;
+    TrackingRegex->ApplyPattern(kWaybillRowTextPattern, *page);
     if (!ListMatches(ListView(kTrackingWindow, "超级列表框1"), 6, false))
         AppendQueryLog(kFirstPatternFailed);
     return Branch::Ended;
@@ -203,23 +203,13 @@ Branch RunSeveral(const WindowGuard& window) {
 
 Branch RunFuzzy(const WindowGuard& window) {
     AppendQueryLog("开始 [模糊查询]。");
-    const auto keyword =
-        EncodeKeyword(EditBox(kTrackingWindow, "编辑框1").Content(), true, window);
-    if (!keyword) return Branch::WindowGone;
-    Text page;
-    bool fetched = false;
-    if (FetchQueryPage("mohukscx", *keyword, window, page, fetched) != Branch::Ended)
-        return Branch::WindowGone;
-    if (!fetched) return Branch::Ended;
-    if (Contains(page, kNotFound)) {
-        AppendQueryLog("抱歉，没有找到您要查询的数据..........");
-        return Branch::Ended;
-    }
-    AppendQueryLog(kExtracting);
+    Branch end = Branch::Ended;
+    const auto page = FetchBranchPage("mohukscx", true, window, end);
+    if (!page) return end;
     const ListView list(kTrackingWindow, "超级列表框3");
-    TrackingRegex->ApplyPattern(kWaybillRowTextPattern, page);
+    TrackingRegex->ApplyPattern(kWaybillRowTextPattern, *page);
     if (!ListMatches(list, 6, true)) AppendQueryLog(kFirstPatternFailed);
-    TrackingRegex->ApplyPattern(kWaybillRowCrossPattern, page);
+    TrackingRegex->ApplyPattern(kWaybillRowCrossPattern, *page);
     if (!ListMatches(list, 6, true)) AppendQueryLog("数据获取失败，请检查。");
     return Branch::Ended;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Program texts at the Qt boundary; for platform sources only.
+// Program texts and date-times at the Qt boundary; for platform sources only.
 
+#include <QDateTime>
 #include <QString>
 
 #include "platform/text/encoding.h"
+#include "platform/text/values.h"
 
 inline QString ToQString(std::string_view text) {
     const std::u16string utf16 = TextToUtf16(text);
@@ -13,4 +15,15 @@ inline QString ToQString(std::string_view text) {
 inline Text FromQString(const QString& text) {
     return Utf16ToText(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+inline DateTime FromQDateTime(const QDateTime& value) {
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+inline QDateTime ToQDateTime(const DateTime& value) {
+    return QDateTime(QDate(value.year, value.month, value.day),
+                     QTime(value.hour, value.minute, value.second));
 }

@@ -47,17 +47,6 @@ bool Is(const void* widget) {
 
 bool AnyWidget(const void*) { return true; }
 
-DateTime FromQDateTime(const QDateTime& value) {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    return DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-}
-
-QDateTime ToQDateTime(const DateTime& value) {
-    return QDateTime(QDate(value.year, value.month, value.day),
-                     QTime(value.hour, value.minute, value.second));
-}
-
 }  // namespace
 
 // --- guards and the common part of every handle

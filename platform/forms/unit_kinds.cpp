@@ -24,17 +24,6 @@ const T* As(const PropertyValue& value) {
     return std::get_if<T>(&value);
 }
 
-DateTime FromQDateTime(const QDateTime& value) {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    return DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-}
-
-QDateTime ToQDateTime(const DateTime& value) {
-    return QDateTime(QDate(value.year, value.month, value.day),
-                     QTime(value.hour, value.minute, value.second));
-}
-
 // A kind whose one text property maps onto one Qt text property.
 template <typename W, UnitProperty kProperty, QString (W::*Read)() const,
           void (W::*Write)(const QString&)>
