@@ -10,7 +10,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
     libsqlite3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev
     poppler-utils xvfb xauth fonts-wqy-microhei adwaita-icon-theme
 )
 tools=(g++ cmake ninja pkg-config pdftotext Xvfb xauth)
