@@ -315,3 +315,19 @@ TEST_F(UnitHandles, AMessageBoxOverAWindowDeletedWhileItShowsGoesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window-thread call from another thread would race the window thread; it stops the program
+// at once instead.
+TEST(UnitHandlesDeathTest, AWindowThreadCallFromAnotherThreadStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread worker([] { const WindowGuard guard(kWindow); });
+            worker.join();
+        },
+        "another thread");
+}
+
+}  // namespace
