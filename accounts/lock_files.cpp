@@ -3,12 +3,13 @@
 #include "platform/files/files.h"
 
 LockOutcome HoldLockFile(const Text& path, int* fileNumber) {
-    int number = OpenDiskFile(path, FileAccess::ReadWrite, FileSharing::Exclusive);
-    if (number == 0) number = OpenDiskFile(path, FileAccess::Read, FileSharing::Exclusive);
+    OpenFailure failure = OpenFailure::None;
+    int number = OpenDiskFile(path, FileAccess::ReadWrite, FileSharing::Exclusive, &failure);
+    if (number == 0 && failure == OpenFailure::CannotOpen)
+        number = OpenDiskFile(path, FileAccess::Read, FileSharing::Exclusive, &failure);
     if (fileNumber) *fileNumber = number;
     if (number != 0) return LockOutcome::Held;
-    // The file is there and yet neither open took it: someone holds its lock.
-    return FileExists(path) ? LockOutcome::HeldElsewhere : LockOutcome::CannotOpen;
+    return failure == OpenFailure::Locked ? LockOutcome::HeldElsewhere : LockOutcome::CannotOpen;
 }
 
 Text LockFileMessage(const Text& path) {

@@ -224,6 +224,13 @@ void SetProgramFolderForTests(const Text& folder) {
 }
 
 int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing) {
+    return OpenDiskFile(path, access, sharing, nullptr);
+}
+
+int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing, OpenFailure* failure) {
+    OpenFailure ignored = OpenFailure::None;
+    OpenFailure& why = failure ? *failure : ignored;
+    why = OpenFailure::CannotOpen;
     int flags = O_CLOEXEC;
     switch (access) {
         case FileAccess::Read:
@@ -243,12 +250,16 @@ int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing) {
     // flock belongs to the open file description, so a second open in this process conflicts
     // too, and O_CLOEXEC keeps a started child from holding the lock after we close.
     const int lock = sharing == FileSharing::Exclusive ? LOCK_EX : LOCK_SH;
-    if (::flock(fd.Get(), lock | LOCK_NB) != 0) return 0;
+    if (::flock(fd.Get(), lock | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) why = OpenFailure::Locked;
+        return 0;
+    }
 
     std::lock_guard guard(g_filesMutex);
     if (g_lastFileNumber == INT_MAX) return 0;
     const int number = ++g_lastFileNumber;
     g_openFiles.emplace(number, std::move(fd));
+    why = OpenFailure::None;
     return number;
 }
 

@@ -16,6 +16,9 @@ enum class FileSharing { Shared, Exclusive };
 // takes a shared lock, so it fails while an exclusive opener holds the file. Write and ReadWrite
 // create the file when missing; Read fails on a missing file. Numbers are never reused.
 int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing);
+// Why an open failed: another opener holds the lock, or the file could not be opened at all.
+enum class OpenFailure { None, Locked, CannotOpen };
+int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing, OpenFailure* failure);
 void CloseDiskFile(int fileNumber);
 void CloseAllDiskFiles();  // the runtime's end of a program run
 

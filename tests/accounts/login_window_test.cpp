@@ -1,6 +1,7 @@
 // The login window over a real password database in a temporary program folder.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QWidget>
@@ -294,17 +295,24 @@ TEST_F(LoginWindow, WithoutAUsablePasswordDatabaseAMessageNamesTheFileAndTheProg
     }
 }
 
+// Only a lock another copy holds ends the program silently: a lock file that cannot be made, in
+// a missing folder or where a folder of its name stands, is named first.
 TEST_F(LoginWindow, ALockFileThatCannotBeMadeIsNamedBeforeTheProgramEnds) {
-    AnswerNextMessageBox();
-    bool passed = false;
-    RunProgramInRuntime([&] {
-        ProgramFolder = Folder() + "/gone";
-        LoadWindow(kWindow, {}, true);
-        passed = true;
-    });
-    EXPECT_FALSE(passed);
-    ASSERT_EQ(MessageBoxes().size(), 1u);
-    EXPECT_NE(MessageBoxes()[0].text.find(Folder() + "/gone/Edition.ini"), Text::npos);
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("blocked/Edition.ini")));
+    for (const Text& folder : {Folder() + "/gone", Folder() + "/blocked"}) {
+        EndStrictSession();
+        BeginStrictSession([](const Text& what) { ADD_FAILURE() << ToQString(what).toStdString(); });
+        AnswerNextMessageBox();
+        bool passed = false;
+        RunProgramInRuntime([&] {
+            ProgramFolder = folder;
+            LoadWindow(kWindow, {}, true);
+            passed = true;
+        });
+        EXPECT_FALSE(passed) << folder;
+        ASSERT_EQ(MessageBoxes().size(), 1u) << folder;
+        EXPECT_NE(MessageBoxes()[0].text.find(folder + "/Edition.ini"), Text::npos);
+    }
 }
 
 }  // namespace
