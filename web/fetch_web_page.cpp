@@ -1,5 +1,6 @@
 #include "web/fetch_web_page.h"
 
+#include <climits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -69,7 +70,9 @@ Bytes FetchWebPage(Text& url, int method, const Text& proxy, const Text& extraHe
     record->slots[5] = TextToBytes(cookies);
     record->slots[6] = TextToBytes(ToText(allowRedirects));
 
-    const int waitMs = timeoutSeconds ? static_cast<int>(*timeoutSeconds * 1000.0) : kDefaultWaitMs;
+    // A time-out outside the int range of milliseconds is clamped to it; a negative one acts as 0.
+    const double asked = timeoutSeconds ? *timeoutSeconds * 1000.0 : kDefaultWaitMs;
+    const int waitMs = asked <= 0 ? 0 : asked >= INT_MAX ? INT_MAX : static_cast<int>(asked);
     const WindowGuard window = cancelWindow.empty() ? WindowGuard() : WindowGuard(cancelWindow);
     if (!cancelWindow.empty() && !window.IsOpen()) {
         report(FetchOutcome::End::WindowClosed);

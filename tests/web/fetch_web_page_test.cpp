@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <dirent.h>
 
 #include <thread>
@@ -145,6 +147,9 @@ TEST_F(PageFetch, ZeroTimeoutAlwaysTimesOut) {
     m_server.SetDefault(Reply::Page("fast"));
     Text url = m_server.Url("/");
     EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 0)), kFetchTimeoutText);
+    // Out of the range of milliseconds: a negative time acts as 0, a huge one as the longest.
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, -5)), kFetchTimeoutText);
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, INT_MAX)), "fast");
 }
 
 TEST_F(PageFetch, TwoOverlappingFetchesEachGetTheirOwnPage) {
