@@ -12,6 +12,4 @@ LockOutcome HoldLockFile(const Text& path, int* fileNumber) {
     return failure == OpenFailure::Locked ? LockOutcome::HeldElsewhere : LockOutcome::CannotOpen;
 }
 
-Text LockFileMessage(const Text& path) {
-    return "无法打开或建立文件 " + path + "，程序不能运行。";
-}
+Text LockFileMessage(const Text& path) { return "无法打开或建立文件 " + path + "，程序不能运行。"; }

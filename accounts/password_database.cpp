@@ -11,7 +11,8 @@ namespace {
 
 // Only its hash ships, so the program's bytes do not give the master password away.
 const Text kMasterPasswordHash =
-    "$argon2id$v=19$m=65536,t=2,p=1$FHSHOJxYhTCr1coAmzQhJQ$3pIFx8oISIe7Rguvy/imTpRJqZMCh1ZzRrZU9PiG374";
+    "$argon2id$v=19$m=65536,t=2,p=1$FHSHOJxYhTCr1coAmzQhJQ$3pIFx8oISIe7Rguvy/"
+    "imTpRJqZMCh1ZzRrZU9PiG374";
 
 }  // namespace
 

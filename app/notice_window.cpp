@@ -19,8 +19,8 @@ void InitNoticeWindow() {
     const int screenHeight = GetScreenHeight();
     // The corner is the primary screen's, wherever it lies on the desktop; on a screen too small
     // for the corner figures the window is kept inside, its top-left corner first.
-    const int top = GetScreenTop() +
-                    std::max(0, std::min(Inset(screenHeight, 293.0), screenHeight - window.Height()));
+    const int top = GetScreenTop() + std::max(0, std::min(Inset(screenHeight, 293.0),
+                                                          screenHeight - window.Height()));
     const int left = GetScreenLeft() +
                      std::max(0, std::min(Inset(screenWidth, 269.0), screenWidth - window.Width()));
     window.SetTop(top);

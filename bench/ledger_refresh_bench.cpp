@@ -31,8 +31,8 @@ std::string Utf8(const Text& text) {
 constexpr int kCarriers = 100;
 
 Text CarrierName(int i) {
-    static const Text kPlaces[] = {"顺通", "安达", "天运", "华捷", "中联", "远航", "鸿达", "速递",
-                                   "佳吉", "宏远"};
+    static const Text kPlaces[] = {"顺通", "安达", "天运", "华捷", "中联",
+                                   "远航", "鸿达", "速递", "佳吉", "宏远"};
     return kPlaces[i % 10] + kPlaces[(i / 10) % 10] + "物流";
 }
 
@@ -57,9 +57,11 @@ Text DayText(int day) {
 
 void Fill(const Text& path, int rows) {
     static const Text kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周"};
-    static const Text kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇"};
-    static const Text kCities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区", "深圳市南山区",
-                                   "杭州市西湖区", "成都市武侯区", "武汉市洪山区", "南京市鼓楼区"};
+    static const Text kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静",
+                                  "丽", "强", "磊", "军",   "洋", "勇"};
+    static const Text kCities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区",
+                                   "深圳市南山区", "杭州市西湖区",   "成都市武侯区",
+                                   "武汉市洪山区", "南京市鼓楼区"};
     std::mt19937 random(7);
     sqlite3* db = nullptr;
     sqlite3_open(Utf8(path).c_str(), &db);
@@ -73,22 +75,26 @@ void Fill(const Text& path, int rows) {
                  "DROP INDEX IF EXISTS daishou_date;",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO daishou VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO daishou VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert,
+                       nullptr);
     for (int i = 0; i < rows; ++i) {
         const int carrier = static_cast<int>(random() % kCarriers);
         const Text fields[8] = {
             kSurnames[random() % 10] + kGiven[random() % 12],
             kCities[random() % 8] + ToText(static_cast<int>(random() % 300 + 1)) + "号",
             "13" + ToText(static_cast<long long>(100000000 + random() % 900000000)),
-            ToText(static_cast<int>(random() % 2000)) + "." + ToText(static_cast<int>(random() % 10)),
+            ToText(static_cast<int>(random() % 2000)) + "." +
+                ToText(static_cast<int>(random() % 10)),
             CarrierName(carrier),
-            "0" + ToText(static_cast<int>(10 + carrier)) + "-" + ToText(static_cast<int>(60000000 + random() % 9999999)),
+            "0" + ToText(static_cast<int>(10 + carrier)) + "-" +
+                ToText(static_cast<int>(60000000 + random() % 9999999)),
             "YD" + ToText(static_cast<long long>(1000000000LL + i)),
             DayText(static_cast<int>(random() % 1096)),
         };
         for (int c = 0; c < 8; ++c) {
             const std::string value = Utf8(fields[c]);
-            sqlite3_bind_text(insert, c + 1, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, c + 1, value.c_str(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT);
         }
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -115,13 +121,15 @@ double RawPass(const Text& path, const Text& condition) {
     std::vector<std::string> cells;
     std::vector<std::string> amounts;
     bool first = true;
-    for (const char* columns : {"客户名称, 客户地址, 客户电话, 货款金额, 物流名称, 物流电话, 货单票号, 日期",
-                                "货款金额"}) {
+    for (const char* columns :
+         {"客户名称, 客户地址, 客户电话, 货款金额, 物流名称, 物流电话, 货单票号, 日期",
+          "货款金额"}) {
         const std::string sql = "SELECT " + Utf8(columns) + " FROM daishou" + where;
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            sqlite3_bind_text(select, static_cast<int>(i + 1), values[i].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(select, static_cast<int>(i + 1), values[i].c_str(), -1,
+                              SQLITE_TRANSIENT);
         }
         std::vector<std::string>& out = first ? cells : amounts;
         first = false;
@@ -129,13 +137,15 @@ double RawPass(const Text& path, const Text& condition) {
         while (sqlite3_step(select) == SQLITE_ROW) {
             for (int c = 0; c < n; ++c) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
-                out.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, c)));
+                out.emplace_back(text ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(select, c)));
             }
         }
         sqlite3_finalize(select);
     }
     sqlite3_close(db);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 double Refresh(const Text& condition) {
@@ -144,7 +154,8 @@ double Refresh(const Text& condition) {
     ListFilter = condition;
     const auto start = std::chrono::steady_clock::now();
     RefreshLedgerList();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 double PeakRssMb() {
@@ -179,7 +190,8 @@ int main(int argc, char** argv) {
             double refresh[3];
             for (int k = 0; k < 3; ++k) {
                 refresh[k] = 1e300;
-                for (int i = 0; i < 3; ++i) refresh[k] = std::min(refresh[k], Refresh(cases[k].condition));
+                for (int i = 0; i < 3; ++i)
+                    refresh[k] = std::min(refresh[k], Refresh(cases[k].condition));
             }
             const double peak = PeakRssMb();
             ListFilter.clear();

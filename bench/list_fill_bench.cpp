@@ -34,7 +34,7 @@ std::vector<Row> MakeTemplates() {
     const char* surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
     const char* given[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军"};
     const char* cities[] = {"北京市海淀区", "上海市浦东新区", "广州市天河区", "成都市武侯区",
-                            "杭州市西湖区", "武汉市洪山区", "西安市雁塔区", "南京市鼓楼区"};
+                            "杭州市西湖区", "武汉市洪山区",   "西安市雁塔区", "南京市鼓楼区"};
     const char* roads[] = {"中关村大街", "人民路", "解放路", "建设路", "和平街", "新华路"};
     const char* carriers[] = {"顺达物流", "安运快运", "通途货运", "远航物流"};
     std::vector<Row> rows;
@@ -85,7 +85,8 @@ double FillDirect(const std::vector<Row>& templates) {
     QApplication::processEvents();
     const double seconds = Seconds(start);
     if (qEnvironmentVariableIsSet("LIST_FILL_DETAIL"))
-        std::printf("  model storage %.1f bytes a row\n", static_cast<double>(model.StorageBytes()) / kRows);
+        std::printf("  model storage %.1f bytes a row\n",
+                    static_cast<double>(model.StorageBytes()) / kRows);
     return seconds;
 }
 
@@ -104,7 +105,8 @@ double FillThroughHandles(const std::vector<Row>& templates, std::size_t* heapBy
     ProcessPendingEvents();
     const double seconds = Seconds(start);
     if (qEnvironmentVariableIsSet("LIST_FILL_DETAIL"))
-        std::printf("  calls %.0f ms, view notified %.0f ms\n", loop * 1000, (seconds - loop) * 1000);
+        std::printf("  calls %.0f ms, view notified %.0f ms\n", loop * 1000,
+                    (seconds - loop) * 1000);
     // The first fill's growth: later fills reuse what earlier ones gave back.
     if (*heapBytes == 0) *heapBytes = HeapBytes() - heapBefore;
     list.DeleteAllItems();
@@ -130,13 +132,15 @@ int main(int argc, char** argv) {
     }
     std::size_t textBytes = 0;
     for (int r = 0; r < kRows; ++r)
-        for (const Text& cell : templates[static_cast<std::size_t>(r % kTemplates)]) textBytes += cell.size();
+        for (const Text& cell : templates[static_cast<std::size_t>(r % kTemplates)])
+            textBytes += cell.size();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("list fill api N=%d: %.0f ms\n", kRows, best[0] * 1000);
     std::printf("list fill direct N=%d: %.0f ms\n", kRows, best[1] * 1000);
     std::printf("list fill api/direct N=%d: %.2f\n", kRows, best[0] / best[1]);
-    std::printf("list text bytes per row N=%d: %.0f\n", kRows, static_cast<double>(textBytes) / kRows);
+    std::printf("list text bytes per row N=%d: %.0f\n", kRows,
+                static_cast<double>(textBytes) / kRows);
     std::printf("list bytes per row N=%d: %.0f\n", kRows, static_cast<double>(heapBytes) / kRows);
     std::printf("peak RSS N=%d: %.0f MB\n", kRows, usage.ru_maxrss / 1024.0);
     return 0;

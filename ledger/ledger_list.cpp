@@ -30,7 +30,8 @@ Text ConnectFault(const ConnectResult& result, const Text& path) {
         case ConnectStatus::NotDatabase:
             return "账本文件 " + path + " 不是本软件的数据库（" + result.detail + "），账本为空。";
         case ConnectStatus::WrongTable:
-            return "账本文件 " + path + " 中没有本软件的账本表（" + result.detail + "），账本为空。";
+            return "账本文件 " + path + " 中没有本软件的账本表（" + result.detail +
+                   "），账本为空。";
     }
     return {};
 }

@@ -29,7 +29,8 @@ void SaveRecord() {
     }
     RecordSet set(kMainWindow, kLedgerRecordSet);
     if (EditMode == "添加") {
-        set.OpenTableWhere(kLedgerTable, DuplicateCondition(EditBox(kMainWindow, "编辑框8").Content()));
+        set.OpenTableWhere(kLedgerTable,
+                           DuplicateCondition(EditBox(kMainWindow, "编辑框8").Content()));
         if (set.GetRecordCount() > 0) {
             ShowMessageBox("您输入的货单票号重复，请重新输入");
             return;

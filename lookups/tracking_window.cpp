@@ -21,8 +21,7 @@ void AppendQueryLog(const Text& message) {
 
 Text FormatTimeHms(const DateTime& dateTime) {
     auto two = [](int n) { return GetRightText("00" + ToText(n), 2); };
-    return two(GetHour(dateTime)) + ":" + two(GetMinute(dateTime)) + ":" +
-           two(GetSecond(dateTime));
+    return two(GetHour(dateTime)) + ":" + two(GetMinute(dateTime)) + ":" + two(GetSecond(dateTime));
 }
 
 void SelectQueryMode() {

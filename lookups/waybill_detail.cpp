@@ -9,7 +9,9 @@ namespace {
 Text BuildDetailPattern() {
     Text pattern = R"(<tr><td class="lefttd" >(.*?)</td><td class="righttd">(.*?)</td></tr>)";
     for (int row = 2; row <= 16; ++row)
-        pattern += "\r\n" R"(<tr><td class="lefttd">(.*?)</td><td class="righttd">(.*?)</td></tr>)";
+        pattern +=
+            "\r\n"
+            R"(<tr><td class="lefttd">(.*?)</td><td class="righttd">(.*?)</td></tr>)";
     return pattern;
 }
 

@@ -92,7 +92,8 @@ std::optional<Text> EncodeKeyword(const Text& keyword, bool utf8, const WindowGu
 
 Text FaultLine(const FetchOutcome& outcome) {
     using End = FetchOutcome::End;
-    if (outcome.end == End::TimedOut) return "查询超时：Quellan物流网站10秒内没有回应，请稍后再试。";
+    if (outcome.end == End::TimedOut)
+        return "查询超时：Quellan物流网站10秒内没有回应，请稍后再试。";
     if (outcome.end != End::Answered)
         return "无法连接Quellan物流网站（连接失败），请检查网络连接。";
     switch (outcome.fault) {
@@ -121,8 +122,8 @@ Branch FetchQueryPage(const Text& menu, const Text& encodedKeyword, const Window
                       Text& page, bool& fetched) {
     Text address = "http://" + kCarrierHost + kQueryPath + menu + "&keyword=" + encodedKeyword;
     FetchOutcome outcome;
-    const Bytes body = FetchWebPage(address, 0, {}, {}, {}, {}, timeoutSeconds, nullptr,
-                                    kUtf8ToGbk, nullptr, true, kTrackingWindow, &outcome);
+    const Bytes body = FetchWebPage(address, 0, {}, {}, {}, {}, timeoutSeconds, nullptr, kUtf8ToGbk,
+                                    nullptr, true, kTrackingWindow, &outcome);
     if (!window.IsOpen()) return Branch::WindowGone;
     const Text fault = FaultLine(outcome);
     fetched = fault.empty();
@@ -251,8 +252,7 @@ void RunWaybillQuery() {
             break;
     }
     if (branch == Branch::WindowGone) return;
-    if (branch == Branch::Ended)
-        AppendQueryLog("订单号：" + keywordBox.Content() + " 查询完毕。");
+    if (branch == Branch::Ended) AppendQueryLog("订单号：" + keywordBox.Content() + " 查询完毕。");
     SetQueryButtonsDisabled(false);
 }
 

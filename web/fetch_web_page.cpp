@@ -91,9 +91,9 @@ Bytes FetchWebPage(Text& url, int method, const Text& proxy, const Text& extraHe
         }
         const std::int64_t start = GetTickMs();
         // One wait for the whole time: events that come during it do not restart it.
-        const WaitEnd end = WaitWithEvents(
-            [&record] { return record->done.load(std::memory_order_acquire); }, waitMs,
-            cancelWindow.empty() ? WindowGuard() : window);
+        const WaitEnd end =
+            WaitWithEvents([&record] { return record->done.load(std::memory_order_acquire); },
+                           waitMs, cancelWindow.empty() ? WindowGuard() : window);
         windowClosed = end == WaitEnd::WindowClosed;
         // A worker that ends as the time runs out counts as late, as does any worker when the
         // time-out is 0.

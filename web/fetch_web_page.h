@@ -35,9 +35,9 @@ extern const Text kFetchTimeoutText;
 // written only when the worker has ended. A window whose closing cancels the fetch may be
 // named; the fetch then gives empty bytes. The worker is never left running: a time-out, a
 // closed window or the program's end cancels it and waits for it.
-Bytes FetchWebPage(Text& url, int method = 0, const Text& proxy = {},
-                   const Text& extraHeaders = {}, const Bytes& postData = {},
-                   const Text& cookies = {}, std::optional<int> timeoutSeconds = std::nullopt,
+Bytes FetchWebPage(Text& url, int method = 0, const Text& proxy = {}, const Text& extraHeaders = {},
+                   const Bytes& postData = {}, const Text& cookies = {},
+                   std::optional<int> timeoutSeconds = std::nullopt,
                    Text* responseHeaders = nullptr, int conversion = kKeepBody,
                    Text* receivedCookies = nullptr, bool allowRedirects = true,
                    const Text& cancelWindow = {}, FetchOutcome* outcome = nullptr);

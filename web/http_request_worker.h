@@ -21,4 +21,3 @@ struct RequestRecord {
 
 // Touches nothing but the record and the transport; a throw inside gives an empty body.
 void HttpRequestWorker(RequestRecord& record);
-

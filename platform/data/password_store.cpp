@@ -26,7 +26,8 @@ std::string ToUtf8(const Text& text) {
 Text ColumnText(sqlite3_stmt* statement, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
-    return bytes ? Utf8BytesToText(std::string_view(bytes, static_cast<std::size_t>(size))) : Text{};
+    return bytes ? Utf8BytesToText(std::string_view(bytes, static_cast<std::size_t>(size)))
+                 : Text{};
 }
 
 std::string QuoteName(std::string_view name) {
@@ -78,7 +79,8 @@ bool PrepareConnection(sqlite3* db) {
     sqlite3_busy_timeout(db, 2000);
     if (!Execute(db, "PRAGMA synchronous=FULL")) return false;
     const Statement check = Prepare(db, "PRAGMA synchronous");
-    return check && sqlite3_step(check.get()) == SQLITE_ROW && sqlite3_column_int(check.get(), 0) == 2;
+    return check && sqlite3_step(check.get()) == SQLITE_ROW &&
+           sqlite3_column_int(check.get(), 0) == 2;
 }
 
 std::optional<Texts> ReadFields(sqlite3* db) {
@@ -204,8 +206,7 @@ bool WritePasswordField(const Text& field, const Text& value) {
     sqlite3_bind_text(statement.get(), 1, utf8.data(), static_cast<int>(utf8.size()),
                       SQLITE_TRANSIENT);
     sqlite3_bind_int64(statement.get(), 2, *database->current);
-    return sqlite3_step(statement.get()) == SQLITE_DONE &&
-           sqlite3_changes(database->db.get()) == 1;
+    return sqlite3_step(statement.get()) == SQLITE_DONE && sqlite3_changes(database->db.get()) == 1;
 }
 
 bool CreatePasswordDatabase(const Text& path, const Texts& fields,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -103,7 +103,8 @@ struct ConnectionState {
     const Texts* Columns(const Text& table, std::string* error) {
         const auto found = columns.find(table);
         if (found != columns.end()) return &found->second;
-        Statement info = Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")", error);
+        Statement info =
+            Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")", error);
         if (!info) return nullptr;
         Texts names;
         int rc;
@@ -251,8 +252,11 @@ struct RecordSetState {
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
             out->rowids.push_back(sqlite3_column_int64(select.get(), 0));
             for (int c = 1; c <= columnCount; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
-                if (text) out->data.append(text, static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)));
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
+                if (text)
+                    out->data.append(
+                        text, static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)));
                 if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
                 out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
             }
@@ -324,11 +328,12 @@ struct RecordSetState {
             if (!statement) return false;
             int i = 1;
             for (const std::string_view value : values) {
-                sqlite3_bind_text(statement.get(), i++, value.data(), static_cast<int>(value.size()),
-                                  SQLITE_STATIC);
+                sqlite3_bind_text(statement.get(), i++, value.data(),
+                                  static_cast<int>(value.size()), SQLITE_STATIC);
             }
             if (!(appended && appendedRowid == 0)) {
-                sqlite3_bind_int64(statement.get(), i, appended ? appendedRowid : rows->rowids[current]);
+                sqlite3_bind_int64(statement.get(), i,
+                                   appended ? appendedRowid : rows->rowids[current]);
             }
             if (sqlite3_step(statement.get()) != SQLITE_DONE) return false;
             // A record that has gone since the open is no success.
@@ -417,7 +422,8 @@ bool Configure(sqlite3* db) {
     sqlite3_busy_timeout(db, g_busyTimeoutMs);
     if (!Execute(db, "PRAGMA synchronous = FULL")) return false;
     Statement check = Prepare(db, "PRAGMA synchronous");
-    return check && sqlite3_step(check.get()) == SQLITE_ROW && sqlite3_column_int(check.get(), 0) == 2;
+    return check && sqlite3_step(check.get()) == SQLITE_ROW &&
+           sqlite3_column_int(check.get(), 0) == 2;
 }
 
 }  // namespace
@@ -543,8 +549,8 @@ bool RecordSet::IsOpen() const { return m_state->open; }
 
 int RecordSet::GetRecordCount() const {
     if (!m_state->open) return 0;
-    return static_cast<int>(std::min<std::size_t>(m_state->rows->count() + (m_state->appended ? 1 : 0),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(std::min<std::size_t>(
+        m_state->rows->count() + (m_state->appended ? 1 : 0), std::numeric_limits<int>::max()));
 }
 
 void RecordSet::MoveFirstRecord() {
@@ -606,7 +612,8 @@ bool RecordSet::DeleteCurrentRecord() {
     if (rowid == 0) return false;
     sqlite3* db = s.connection->db.get();
     const bool deleted = s.connection->Transaction([&] {
-        Statement statement = Prepare(db, "DELETE FROM " + QuoteIdentifier(s.table) + " WHERE rowid = ?");
+        Statement statement =
+            Prepare(db, "DELETE FROM " + QuoteIdentifier(s.table) + " WHERE rowid = ?");
         if (!statement) return false;
         sqlite3_bind_int64(statement.get(), 1, rowid);
         return sqlite3_step(statement.get()) == SQLITE_DONE && sqlite3_changes(db) == 1;

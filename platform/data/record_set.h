@@ -31,10 +31,10 @@ struct TableSpec {
 
 enum class ConnectStatus {
     Connected,
-    Missing,       // no such file
-    Empty,         // a file of zero bytes
-    NotDatabase,   // not a database, or a damaged or truncated one
-    WrongTable,    // an expected table is missing or lacks fields
+    Missing,      // no such file
+    Empty,        // a file of zero bytes
+    NotDatabase,  // not a database, or a damaged or truncated one
+    WrongTable,   // an expected table is missing or lacks fields
 };
 struct ConnectResult {
     ConnectStatus status = ConnectStatus::Missing;

@@ -10,8 +10,8 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_fin
 Connection OpenExistingDatabase(const std::string& utf8Path, bool* readOnly) {
     // READWRITE alone never creates the file, and falls back to read-only on a protected one.
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(utf8Path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return nullptr;
     if (readOnly) *readOnly = sqlite3_db_readonly(raw, "main") == 1;
@@ -38,8 +38,8 @@ namespace data_detail {
 
 Connection OpenExistingDatabaseReadOnly(const std::string& utf8Path) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(utf8Path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return nullptr;
     return db;
@@ -47,9 +47,9 @@ Connection OpenExistingDatabaseReadOnly(const std::string& utf8Path) {
 
 Connection CreateDatabase(const std::string& utf8Path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(utf8Path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return nullptr;
     return db;

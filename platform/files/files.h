@@ -4,7 +4,7 @@
 
 #include "platform/text/text.h"
 
-Text GetProgramFolder();  // the executable's folder, no trailing "/"
+Text GetProgramFolder();                            // the executable's folder, no trailing "/"
 void SetProgramFolderForTests(const Text& folder);  // empty restores the real one
 
 enum class FileAccess { Read, Write, ReadWrite };

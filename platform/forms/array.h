@@ -11,8 +11,8 @@ template <typename T>
 const T& ArrayMember(const std::vector<T>& array, int index) {
     if (index < 1) RaiseRuntimeFault(4, "数组成员 " + std::to_string(index) + " 小于 1");
     if (static_cast<std::size_t>(index) > array.size())
-        RaiseRuntimeFault(1, "数组成员 " + std::to_string(index) + " 超过成员数 " +
-                                 std::to_string(array.size()));
+        RaiseRuntimeFault(
+            1, "数组成员 " + std::to_string(index) + " 超过成员数 " + std::to_string(array.size()));
     return array[static_cast<std::size_t>(index) - 1];
 }
 

@@ -12,7 +12,8 @@ int ProgramBytes(const QString& text) { return static_cast<int>(FromQString(text
 
 ByteLimitValidator::ByteLimitValidator(int maxBytes, QLineEdit* edit)
     : QValidator(edit), m_maxBytes(maxBytes), m_accepted(edit->text()) {
-    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_accepted = text; });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_accepted = text; });
 }
 
 QValidator::State ByteLimitValidator::validate(QString& input, int& position) const {

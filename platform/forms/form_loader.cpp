@@ -1,13 +1,13 @@
 #include "platform/forms/form_loader.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QBuffer>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMetaEnum>
 #include <QPainter>
@@ -33,8 +33,7 @@ namespace {
 
 class FormBuilder : public QUiLoader {
 public:
-    QWidget* createWidget(const QString& className, QWidget* parent,
-                          const QString& name) override {
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
         if (className == u"ReportListView") {
             auto* view = new ReportListView(parent);
             view->setObjectName(name);

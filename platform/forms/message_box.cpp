@@ -3,9 +3,9 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "platform/forms/prompt_hooks.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/runtime_internal.h"
-#include "platform/forms/prompt_hooks.h"
 
 using namespace runtime_detail;
 
@@ -13,9 +13,12 @@ namespace {
 
 QMessageBox::Icon IconOf(int style) {
     switch (style & 0x70) {
-        case kWarningMessage: return QMessageBox::Warning;
-        case kInformationMessage: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case kWarningMessage:
+            return QMessageBox::Warning;
+        case kInformationMessage:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 

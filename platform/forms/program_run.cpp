@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
-#include "platform/forms/application.h"
 #include "platform/files/files.h"
+#include "platform/forms/application.h"
 #include "platform/forms/prompt_hooks.h"
 #include "platform/forms/runtime_internal.h"
 

@@ -27,7 +27,8 @@ namespace runtime_detail {
 
 struct PromptHooks {
     // A prompt is showing: record it, and dismiss it (only while context lives) once answered.
-    std::function<void(const MessageRecord&, QObject* context, const std::function<void()>& dismiss)>
+    std::function<void(const MessageRecord&, QObject* context,
+                       const std::function<void()>& dismiss)>
         answerPrompt;
     // A print prompt is about to show: true when the hook answered it in request.pdfPath, so
     // that no dialog waits for a user (a preview still shows, then prints or closes).

@@ -65,8 +65,17 @@ int GetScreenTop();
 // A property value read or written by meaning.
 using PropertyValue = std::variant<bool, int, Text, DateTime>;
 enum class UnitProperty {
-    Left, Top, Width, Height, Visible, Disabled,
-    Content, Caption, CurrentItem, Value, Count,
+    Left,
+    Top,
+    Width,
+    Height,
+    Visible,
+    Disabled,
+    Content,
+    Caption,
+    CurrentItem,
+    Value,
+    Count,
 };
 
 PropertyValue GetUnitProperty(const Text& window, const Text& unit, UnitProperty property);
@@ -77,7 +86,8 @@ void SetUnitProperty(const Text& window, const Text& unit, UnitProperty property
 // unit up afresh, so a Unit may outlive its window (reads then raise a fault, not a crash).
 class Unit {
 public:
-    explicit Unit(Text window, Text unit = {}) : m_window(std::move(window)), m_unit(std::move(unit)) {}
+    explicit Unit(Text window, Text unit = {})
+        : m_window(std::move(window)), m_unit(std::move(unit)) {}
 
     int Left() const;
     int Top() const;

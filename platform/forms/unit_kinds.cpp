@@ -50,8 +50,8 @@ public:
     }
 };
 
-class EditBoxKind : public TextKind<QLineEdit, UnitProperty::Content, &QLineEdit::text,
-                                    &QLineEdit::setText> {
+class EditBoxKind
+    : public TextKind<QLineEdit, UnitProperty::Content, &QLineEdit::text, &QLineEdit::setText> {
 public:
     const char* Name() const override { return "edit box"; }
     bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
@@ -61,26 +61,24 @@ public:
     }
 };
 
-class LabelKind
-    : public TextKind<QLabel, UnitProperty::Caption, &QLabel::text, &QLabel::setText> {
+class LabelKind : public TextKind<QLabel, UnitProperty::Caption, &QLabel::text, &QLabel::setText> {
 public:
     const char* Name() const override { return "label"; }
 };
 
-class ButtonKind : public TextKind<QAbstractButton, UnitProperty::Caption,
-                                   &QAbstractButton::text, &QAbstractButton::setText> {
+class ButtonKind : public TextKind<QAbstractButton, UnitProperty::Caption, &QAbstractButton::text,
+                                   &QAbstractButton::setText> {
 public:
     const char* Name() const override { return "button"; }
     bool Raises(UnitEvent e) const override { return e == UnitEvent::Click; }
     void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
         if (e == UnitEvent::Click)
-            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
-                             fire);
+            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w, fire);
     }
 };
 
-class GroupBoxKind : public TextKind<QGroupBox, UnitProperty::Caption, &QGroupBox::title,
-                                     &QGroupBox::setTitle> {
+class GroupBoxKind
+    : public TextKind<QGroupBox, UnitProperty::Caption, &QGroupBox::title, &QGroupBox::setTitle> {
 public:
     const char* Name() const override { return "group box"; }
 };
@@ -89,9 +87,7 @@ class DateBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "date box"; }
     bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
-    bool Matches(const QWidget* w) const override {
-        return qobject_cast<const QDateTimeEdit*>(w);
-    }
+    bool Matches(const QWidget* w) const override { return qobject_cast<const QDateTimeEdit*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         if (p == UnitProperty::Value)
             return FromQDateTime(static_cast<const QDateTimeEdit*>(w)->dateTime());
@@ -112,7 +108,9 @@ public:
 class ComboBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "combo box"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::ContentChanged; }
+    bool Raises(UnitEvent e) const override {
+        return e == UnitEvent::SelectionChanged || e == UnitEvent::ContentChanged;
+    }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QComboBox*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* combo = static_cast<const QComboBox*>(w);
@@ -146,7 +144,10 @@ public:
 class ListBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "list box"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick || e == UnitEvent::Click; }
+    bool Raises(UnitEvent e) const override {
+        return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick ||
+               e == UnitEvent::Click;
+    }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QListWidget*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* list = static_cast<const QListWidget*>(w);
@@ -172,10 +173,11 @@ public:
 class ReportListKind : public UnitKind {
 public:
     const char* Name() const override { return "list view"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick || e == UnitEvent::Click; }
-    bool Matches(const QWidget* w) const override {
-        return qobject_cast<const ReportListView*>(w);
+    bool Raises(UnitEvent e) const override {
+        return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick ||
+               e == UnitEvent::Click;
     }
+    bool Matches(const QWidget* w) const override { return qobject_cast<const ReportListView*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* view = static_cast<const ReportListView*>(w);
         if (p == UnitProperty::CurrentItem) return view->CurrentRow();

@@ -10,24 +10,35 @@ namespace {
 
 const char* PropertyName(UnitProperty property) {
     switch (property) {
-        case UnitProperty::Left: return "left";
-        case UnitProperty::Top: return "top";
-        case UnitProperty::Width: return "width";
-        case UnitProperty::Height: return "height";
-        case UnitProperty::Visible: return "visible";
-        case UnitProperty::Disabled: return "disabled";
-        case UnitProperty::Content: return "content";
-        case UnitProperty::Caption: return "caption";
-        case UnitProperty::CurrentItem: return "current item";
-        case UnitProperty::Value: return "value";
-        case UnitProperty::Count: return "count";
+        case UnitProperty::Left:
+            return "left";
+        case UnitProperty::Top:
+            return "top";
+        case UnitProperty::Width:
+            return "width";
+        case UnitProperty::Height:
+            return "height";
+        case UnitProperty::Visible:
+            return "visible";
+        case UnitProperty::Disabled:
+            return "disabled";
+        case UnitProperty::Content:
+            return "content";
+        case UnitProperty::Caption:
+            return "caption";
+        case UnitProperty::CurrentItem:
+            return "current item";
+        case UnitProperty::Value:
+            return "value";
+        case UnitProperty::Count:
+            return "count";
     }
     return "?";
 }
 
 [[noreturn]] void WrongKind(const Text& window, const Text& unit, UnitProperty property) {
-    throw RuntimeFault{5, window + (unit.empty() ? Text{} : "." + unit) + ": " +
-                              PropertyName(property)};
+    throw RuntimeFault{
+        5, window + (unit.empty() ? Text{} : "." + unit) + ": " + PropertyName(property)};
 }
 
 // A window placed inside another counts its place within that window's client area.
@@ -44,11 +55,16 @@ std::optional<PropertyValue> GetCommon(const QWidget* w, UnitProperty property) 
             if (QWidget* parent = PlacementParent(w)) place = parent->mapFromGlobal(place);
             return property == UnitProperty::Left ? place.x() : place.y();
         }
-        case UnitProperty::Width: return w->width();
-        case UnitProperty::Height: return w->height();
-        case UnitProperty::Visible: return w->isVisible() || (!w->isHidden() && !w->isWindow());
-        case UnitProperty::Disabled: return !w->isEnabled();
-        default: return {};
+        case UnitProperty::Width:
+            return w->width();
+        case UnitProperty::Height:
+            return w->height();
+        case UnitProperty::Visible:
+            return w->isVisible() || (!w->isHidden() && !w->isWindow());
+        case UnitProperty::Disabled:
+            return !w->isEnabled();
+        default:
+            return {};
     }
 }
 
@@ -83,7 +99,8 @@ bool SetCommon(QWidget* w, UnitProperty property, const PropertyValue& value) {
             if (!flag) return false;
             w->setEnabled(!*flag);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -124,7 +141,9 @@ int Unit::CurrentItem() const { return Get<int>(UnitProperty::CurrentItem); }
 DateTime Unit::Value() const { return Get<DateTime>(UnitProperty::Value); }
 int Unit::Count() const { return Get<int>(UnitProperty::Count); }
 
-void Unit::SetLeft(int value) const { SetUnitProperty(m_window, m_unit, UnitProperty::Left, value); }
+void Unit::SetLeft(int value) const {
+    SetUnitProperty(m_window, m_unit, UnitProperty::Left, value);
+}
 void Unit::SetTop(int value) const { SetUnitProperty(m_window, m_unit, UnitProperty::Top, value); }
 void Unit::SetWidth(int value) const {
     SetUnitProperty(m_window, m_unit, UnitProperty::Width, value);

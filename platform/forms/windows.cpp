@@ -137,8 +137,7 @@ void RegisterWindowHandler(const Text& window, WindowEvent event, Handler handle
     state().windowHandlers[window][event] = std::move(handler);
 }
 
-void RegisterUnitHandler(const Text& window, const Text& unit, UnitEvent event,
-                         Handler handler) {
+void RegisterUnitHandler(const Text& window, const Text& unit, UnitEvent event, Handler handler) {
     state().unitHandlers[{window, unit}][event] = std::move(handler);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -151,7 +151,7 @@ std::unique_ptr<InternetSession> InternetSession::Open(const Text& agent, const 
 }
 
 std::unique_ptr<InternetConnection> InternetConnection::Connect(const InternetSession& session,
-                                                               const Text& host, int port) {
+                                                                const Text& host, int port) {
     if (host.empty() || port <= 0 || port > 65535) return nullptr;
     std::unique_ptr<InternetConnection> connection(new InternetConnection);
     connection->m_session = &session;
@@ -207,8 +207,8 @@ HttpRequest::HttpRequest(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 HttpRequest::~HttpRequest() = default;
 
 std::unique_ptr<HttpRequest> HttpRequest::Open(const InternetConnection& connection,
-                                               const Text& method, const Text& path,
-                                               const Text&, std::uint32_t flags) {
+                                               const Text& method, const Text& path, const Text&,
+                                               std::uint32_t flags) {
     auto impl = std::make_unique<Impl>();
     impl->easy = curl::NewEasy();
     if (!impl->easy) return nullptr;
@@ -356,7 +356,8 @@ bool InternetSetCookie(const Text& url, const Text& name, const Text& data) {
         at = next;
         const auto equals = attribute.find('=');
         const std::string key = Lower(Trim(attribute.substr(0, equals)));
-        const std::string text = equals == std::string::npos ? "" : Trim(attribute.substr(equals + 1));
+        const std::string text =
+            equals == std::string::npos ? "" : Trim(attribute.substr(equals + 1));
         if (key == "path" && !text.empty() && text[0] == '/') path = text;
         if (key == "secure") secure = true;
         if (key == "expires") {
@@ -370,8 +371,8 @@ bool InternetSetCookie(const Text& url, const Text& name, const Text& data) {
         }
     }
     // Host only (no subdomains), as a cookie set without a domain is.
-    const std::string line = host + "\tFALSE\t" + path + "\t" + (secure ? "TRUE" : "FALSE") +
-                             "\t" + std::to_string(expires) + "\t" + cookieName + "\t" + value;
+    const std::string line = host + "\tFALSE\t" + path + "\t" + (secure ? "TRUE" : "FALSE") + "\t" +
+                             std::to_string(expires) + "\t" + cookieName + "\t" + value;
     Cookies().Put(host, path, cookieName, line);
     return true;
 }

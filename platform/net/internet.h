@@ -14,8 +14,8 @@
 
 // Request flags, as the worker's callers know them.
 enum InternetFlag : std::uint32_t {
-    kInternetFlagReload = 0x80000000,    // no cache here: nothing to do
-    kInternetFlagNeedFile = 0x00000010,  // likewise
+    kInternetFlagReload = 0x80000000,     // no cache here: nothing to do
+    kInternetFlagNeedFile = 0x00000010,   // likewise
     kInternetFlagNoCookies = 0x00080000,  // the store neither sends nor takes cookies
     kInternetFlagNoAutoRedirect = 0x00200000,
     kInternetFlagSecure = 0x00800000,  // TLS

@@ -52,10 +52,14 @@ void Fail(const Text& what) {
 
 const char* EventName(UnitEvent event) {
     switch (event) {
-        case UnitEvent::Click: return "click";
-        case UnitEvent::ContentChanged: return "content change";
-        case UnitEvent::SelectionChanged: return "selection change";
-        case UnitEvent::DoubleClick: return "double-click";
+        case UnitEvent::Click:
+            return "click";
+        case UnitEvent::ContentChanged:
+            return "content change";
+        case UnitEvent::SelectionChanged:
+            return "selection change";
+        case UnitEvent::DoubleClick:
+            return "double-click";
     }
     return "?";
 }
@@ -156,8 +160,8 @@ namespace {
 // The unit a user action aims at; a missing unit or one of another kind fails the test.
 template <typename W>
 W* ActionTarget(const Text& window, const Text& unit, const char* action) {
-    QWidget* widget = FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit))
-                                         : nullptr;
+    QWidget* widget =
+        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
     if (auto* typed = qobject_cast<W*>(widget)) return typed;
     Fail(Text(action) + ": " + window + "." + unit +
          (widget ? " is a " + Text(KindOf(widget).Name()) : Text(" does not exist")));
@@ -177,8 +181,8 @@ void Click(const Text& window, const Text& unit) {
 }
 
 void TypeText(const Text& window, const Text& unit, const Text& text) {
-    QWidget* widget = FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit))
-                                         : nullptr;
+    QWidget* widget =
+        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         // As a user types: each character goes through the box's own checks.
         edit->setFocus();
@@ -192,18 +196,23 @@ void TypeText(const Text& window, const Text& unit, const Text& text) {
 }
 
 void SelectItem(const Text& window, const Text& unit, int index) {
-    QWidget* widget = FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit))
-                                         : nullptr;
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) combo->setCurrentIndex(index);
-    else if (auto* list = qobject_cast<QListWidget*>(widget)) list->setCurrentRow(index);
-    else if (auto* view = qobject_cast<ReportListView*>(widget)) view->SetCurrentRow(index);
-    else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) tabs->setCurrentIndex(index);
-    else ActionTarget<QComboBox>(window, unit, "SelectItem");
+    QWidget* widget =
+        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setCurrentIndex(index);
+    else if (auto* list = qobject_cast<QListWidget*>(widget))
+        list->setCurrentRow(index);
+    else if (auto* view = qobject_cast<ReportListView*>(widget))
+        view->SetCurrentRow(index);
+    else if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+        tabs->setCurrentIndex(index);
+    else
+        ActionTarget<QComboBox>(window, unit, "SelectItem");
 }
 
 void DoubleClickItem(const Text& window, const Text& unit, int index) {
-    QWidget* widget = FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit))
-                                         : nullptr;
+    QWidget* widget =
+        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         if (index < 0 || index >= list->count()) return;
         list->setCurrentRow(index);

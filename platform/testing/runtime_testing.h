@@ -7,7 +7,6 @@
 #include "platform/forms/prompt_hooks.h"
 #include "platform/forms/runtime.h"
 
-
 namespace runtime_testing {
 
 // Starts a strict session: every message box and every modal window needs a queued answer;

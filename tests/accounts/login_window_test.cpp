@@ -73,7 +73,8 @@ TEST_F(LoginWindow, ListsTheSuperUserThenRecordsTwoToNInOrder) {
         Texts listed;
     } cases[] = {
         {"one record", {{"超级用户", "793"}}, {"超级用户"}},
-        {"three records", {{"超级用户", "1"}, {"张三", "2"}, {"李四", "3"}},
+        {"three records",
+         {{"超级用户", "1"}, {"张三", "2"}, {"李四", "3"}},
          {"超级用户", "张三", "李四"}},
     };
     for (const auto& c : cases) {
@@ -86,7 +87,8 @@ TEST_F(LoginWindow, ListsTheSuperUserThenRecordsTwoToNInOrder) {
         bool droppedDown = false;
         EXPECT_FALSE(RunLogin([&] {
             QComboBox* list = UserList();
-            for (int i = 0; i < list->count(); ++i) listed.push_back(FromQString(list->itemText(i)));
+            for (int i = 0; i < list->count(); ++i)
+                listed.push_back(FromQString(list->itemText(i)));
             picked = list->currentIndex();
             droppedDown = list->view()->isVisible();
             CloseByUser(kWindow);
@@ -147,19 +149,29 @@ TEST_F(LoginWindow, ChecksThePickedUsersPasswordExactly) {
         {"empty box, empty stored password", {{"超级用户", "793"}, {"张三", ""}}, 1, "", ""},
         {"nobody picked", staff, -1, "793", kPickAUser},
         {"nobody picked, master password", staff, -1, kMaster, kPickAUser},
-        {"nobody picked, a record with an empty name", {{"超级用户", "793"}, {"", ""}}, -1, "",
+        {"nobody picked, a record with an empty name",
+         {{"超级用户", "793"}, {"", ""}},
+         -1,
+         "",
          kPickAUser},
-        {"same name twice: the first is checked", {{"超级用户", "1"}, {"张三", "a"}, {"张三", "b"}},
-         2, "b", kWrongPassword},
-        {"same name twice: the first one's password", {{"超级用户", "1"}, {"张三", "a"}, {"张三", "b"}},
-         2, "a", ""},
+        {"same name twice: the first is checked",
+         {{"超级用户", "1"}, {"张三", "a"}, {"张三", "b"}},
+         2,
+         "b",
+         kWrongPassword},
+        {"same name twice: the first one's password",
+         {{"超级用户", "1"}, {"张三", "a"}, {"张三", "b"}},
+         2,
+         "a",
+         ""},
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_folder.remove();
         ASSERT_TRUE(QDir().mkpath(m_folder.path()));
-        runtime_testing::BeginStrictSession(
-            [](const Text& what) { ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString(); });
+        runtime_testing::BeginStrictSession([](const Text& what) {
+            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
+        });
         test_users::WriteUsers(Folder(), c.users);
         CurrentUser.clear();
         if (!c.message.empty()) AnswerNextMessageBox();
@@ -235,7 +247,8 @@ TEST_F(LoginWindow, PasswordBoxTakesTenBytesOfWholeCharacters) {
         for (const auto& c : cases) {
             PasswordBox()->clear();
             TypeText(kWindow, "用户密码", c.typed);
-            EXPECT_EQ(FromQString(PasswordBox()->text()), c.kept) << ToQString(c.typed).toStdString();
+            EXPECT_EQ(FromQString(PasswordBox()->text()), c.kept)
+                << ToQString(c.typed).toStdString();
         }
         EXPECT_EQ(PasswordBox()->echoMode(), QLineEdit::Password);
         Click(kWindow, "退出");
@@ -256,8 +269,8 @@ TEST_F(LoginWindow, QuitAndCloseEndTheProgramWithoutAUser) {
 
 TEST_F(LoginWindow, ASecondCopyInTheFolderEndsSilently) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
-    const int held = OpenDiskFile(Folder() + "/Edition.ini", FileAccess::ReadWrite,
-                                  FileSharing::Exclusive);
+    const int held =
+        OpenDiskFile(Folder() + "/Edition.ini", FileAccess::ReadWrite, FileSharing::Exclusive);
     ASSERT_NE(held, 0);
     EXPECT_FALSE(RunLogin());
     EXPECT_TRUE(MessageBoxes().empty());
@@ -271,22 +284,23 @@ TEST_F(LoginWindow, WithoutAUsablePasswordDatabaseAMessageNamesTheFileAndTheProg
     } cases[] = {
         {"missing file", [](const Text&) {}},
         {"no records",
-         [](const Text& folder) { test_users::WriteRawRecords(folder, {"用户名", "密码"}, {}); }},
+         [](const Text& folder) {
+             test_users::WriteRawRecords(folder, {"用户名", "密码"}, {});
+         }},
         {"no password field",
          [](const Text& folder) {
              test_users::WriteRawRecords(folder, {"用户名", "口令"}, {{"超级用户", "793"}});
          }},
         {"not a database",
-         [](const Text& folder) {
-             WriteWholeFile(folder + "/Cipher.edb", Bytes(2048, 'x'));
-         }},
+         [](const Text& folder) { WriteWholeFile(folder + "/Cipher.edb", Bytes(2048, 'x')); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_folder.remove();
         ASSERT_TRUE(QDir().mkpath(m_folder.path()));
-        runtime_testing::BeginStrictSession(
-            [](const Text& what) { ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString(); });
+        runtime_testing::BeginStrictSession([](const Text& what) {
+            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
+        });
         c.make(Folder());
         AnswerNextMessageBox();
         EXPECT_FALSE(RunLogin());
@@ -301,7 +315,8 @@ TEST_F(LoginWindow, ALockFileThatCannotBeMadeIsNamedBeforeTheProgramEnds) {
     ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("blocked/Edition.ini")));
     for (const Text& folder : {Folder() + "/gone", Folder() + "/blocked"}) {
         EndStrictSession();
-        BeginStrictSession([](const Text& what) { ADD_FAILURE() << ToQString(what).toStdString(); });
+        BeginStrictSession(
+            [](const Text& what) { ADD_FAILURE() << ToQString(what).toStdString(); });
         AnswerNextMessageBox();
         bool passed = false;
         RunProgramInRuntime([&] {

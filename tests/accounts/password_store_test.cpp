@@ -1,10 +1,10 @@
 // The password record store and its hashes: record order, moves, finds, reads, lasting writes,
 // refused files, and no password in clear.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -32,7 +32,8 @@ protected:
         const QByteArray utf8 = ToQString(path).toUtf8();
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(utf8.constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, reinterpret_cast<const char*>(sql), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, reinterpret_cast<const char*>(sql), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
         return path;
     }

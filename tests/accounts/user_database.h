@@ -1,9 +1,9 @@
 #pragma once
 // Password databases for tests: users with hashed passwords, or raw field values.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <utility>

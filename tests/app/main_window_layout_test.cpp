@@ -1,4 +1,5 @@
 // The main window's stored layout: every unit by name, kind, parent and stored rectangle.
+#include <gtest/gtest.h>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -6,7 +7,6 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -54,9 +54,7 @@ class MainWindowLayout : public ::testing::Test {
 protected:
     void SetUp() override { m_window.reset(runtime_detail::LoadForm("MainWindow")); }
 
-    QWidget* Find(const char* name) const {
-        return m_window->findChild<QWidget*>(ToQString(name));
-    }
+    QWidget* Find(const char* name) const { return m_window->findChild<QWidget*>(ToQString(name)); }
 
     std::unique_ptr<QWidget> m_window;
 };
@@ -86,8 +84,8 @@ TEST_F(MainWindowLayout, EveryUnitAtItsStoredPlace) {
 TEST_F(MainWindowLayout, IconBarHasTheNineCommandsInOrder) {
     auto* bar = qobject_cast<QListWidget*>(Find("菜单项"));
     ASSERT_NE(bar, nullptr);
-    const Text expected[] = {"添加", "批量添加", "修改", "删除", "打印",
-                             "Quellan货款查询", "找货运部", "修改密码", "安全退出"};
+    const Text expected[] = {"添加",     "批量添加", "修改",    "删除", "打印", "Quellan货款查询",
+                             "找货运部", "修改密码", "安全退出"};
     ASSERT_EQ(bar->count(), 9);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(FromQString(bar->item(i)->text()), expected[i]);

@@ -5,12 +5,12 @@
 
 #include "accounts/user_database.h"
 #include "app/globals.h"
-#include "ledger/ledger_record.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
+#include "ledger/ledger_record.h"
 #include "platform/forms/application.h"
-#include "platform/net/com.h"
 #include "platform/forms/runtime.h"
+#include "platform/net/com.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;

@@ -13,9 +13,9 @@
 
 #include "accounts/user_database.h"
 #include "app/globals.h"
-#include "ledger/ledger_record.h"
 #include "app/program_entry.h"
 #include "app/window_bindings.h"
+#include "ledger/ledger_record.h"
 #include "platform/data/password_store.h"
 #include "platform/forms/application.h"
 #include "support/runtime_fixture.h"
@@ -106,8 +106,9 @@ TEST_F(StartUp, CountsEachStartAndGreetsTheFirst) {
         if (c.stored) {
             ASSERT_TRUE(WriteIniValue(RecordIni(), "1", "Number of times", *c.stored));
         }
-        runtime_testing::BeginStrictSession(
-            [](const Text& what) { ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString(); });
+        runtime_testing::BeginStrictSession([](const Text& what) {
+            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
+        });
         Text storedWhileGreeting = "?";
         if (c.greets) AnswerNextMessageBox([&] { storedWhileGreeting = StoredCount(); });
         EXPECT_TRUE(RunRoad());
@@ -139,8 +140,10 @@ TEST_F(StartUp, EndingAtTheLoginLeavesRecordIniUntouched) {
         SCOPED_TRACE(way);
         const bool close = Text(way) == "close";
         EXPECT_FALSE(RunToLogin([close] {
-            if (close) CloseByUser("LoginWindow");
-            else Click("LoginWindow", "退出");
+            if (close)
+                CloseByUser("LoginWindow");
+            else
+                Click("LoginWindow", "退出");
         }));
         EXPECT_FALSE(FileExists(RecordIni()));
         EXPECT_TRUE(MessageBoxes().empty());
@@ -159,7 +162,7 @@ TEST_F(StartUp, AfterTheLoginTheMainWindowIsMaximisedAndTheNoticeSitsInTheScreen
         {0, 0, 1024, 768, 755, 475},
         {0, 0, 1920, 1080, 1651, 787},
         {0, 0, 400, 300, 131, 7},
-        {0, 0, 200, 150, 0, 0},  // too small: kept inside, not pushed off the top-left
+        {0, 0, 200, 150, 0, 0},           // too small: kept inside, not pushed off the top-left
         {1920, 0, 1024, 768, 2675, 475},  // a primary screen right of another one
         {-1024, -200, 1024, 768, -269, 275},
     };

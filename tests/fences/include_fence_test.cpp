@@ -16,21 +16,96 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // path from the root -> content
 
-const std::set<std::string> kProgramFolders = {"app", "web", "ledger", "accounts", "lookups", "tools"};
+const std::set<std::string> kProgramFolders = {"app",      "web",     "ledger",
+                                               "accounts", "lookups", "tools"};
 
-const std::set<std::string> kStandardHeaders = {
-    "algorithm", "any", "array", "atomic", "bit", "bitset", "cassert", "cctype", "cerrno",
-    "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath", "compare",
-    "complex", "concepts", "condition_variable", "cstdarg", "cstddef", "cstdint", "cstdio",
-    "cstdlib", "cstring", "ctime", "cwchar", "cwctype", "deque", "exception", "execution",
-    "filesystem", "format", "forward_list", "fstream", "functional", "future", "initializer_list",
-    "iomanip", "ios", "iosfwd", "iostream", "istream", "iterator", "limits", "list", "locale",
-    "map", "memory", "memory_resource", "mutex", "new", "numbers", "numeric", "optional",
-    "ostream", "queue", "random", "ranges", "ratio", "regex", "scoped_allocator", "set",
-    "shared_mutex", "source_location", "span", "sstream", "stack", "stdexcept", "stop_token",
-    "streambuf", "string", "string_view", "system_error", "thread", "tuple", "type_traits",
-    "typeindex", "typeinfo", "unordered_map", "unordered_set", "utility", "valarray", "variant",
-    "vector", "version"};
+const std::set<std::string> kStandardHeaders = {"algorithm",
+                                                "any",
+                                                "array",
+                                                "atomic",
+                                                "bit",
+                                                "bitset",
+                                                "cassert",
+                                                "cctype",
+                                                "cerrno",
+                                                "cfloat",
+                                                "charconv",
+                                                "chrono",
+                                                "cinttypes",
+                                                "climits",
+                                                "clocale",
+                                                "cmath",
+                                                "compare",
+                                                "complex",
+                                                "concepts",
+                                                "condition_variable",
+                                                "cstdarg",
+                                                "cstddef",
+                                                "cstdint",
+                                                "cstdio",
+                                                "cstdlib",
+                                                "cstring",
+                                                "ctime",
+                                                "cwchar",
+                                                "cwctype",
+                                                "deque",
+                                                "exception",
+                                                "execution",
+                                                "filesystem",
+                                                "format",
+                                                "forward_list",
+                                                "fstream",
+                                                "functional",
+                                                "future",
+                                                "initializer_list",
+                                                "iomanip",
+                                                "ios",
+                                                "iosfwd",
+                                                "iostream",
+                                                "istream",
+                                                "iterator",
+                                                "limits",
+                                                "list",
+                                                "locale",
+                                                "map",
+                                                "memory",
+                                                "memory_resource",
+                                                "mutex",
+                                                "new",
+                                                "numbers",
+                                                "numeric",
+                                                "optional",
+                                                "ostream",
+                                                "queue",
+                                                "random",
+                                                "ranges",
+                                                "ratio",
+                                                "regex",
+                                                "scoped_allocator",
+                                                "set",
+                                                "shared_mutex",
+                                                "source_location",
+                                                "span",
+                                                "sstream",
+                                                "stack",
+                                                "stdexcept",
+                                                "stop_token",
+                                                "streambuf",
+                                                "string",
+                                                "string_view",
+                                                "system_error",
+                                                "thread",
+                                                "tuple",
+                                                "type_traits",
+                                                "typeindex",
+                                                "typeinfo",
+                                                "unordered_map",
+                                                "unordered_set",
+                                                "utility",
+                                                "valarray",
+                                                "variant",
+                                                "vector",
+                                                "version"};
 
 struct Include {
     std::string name;
@@ -91,7 +166,8 @@ std::vector<std::string> FindFenceBreaches(const Files& files) {
 Files SourceTree() {
     Files files;
     const fs::path root = LEDGER_SOURCE_DIR;
-    for (const char* folder : {"platform", "app", "web", "ledger", "accounts", "lookups", "tools"}) {
+    for (const char* folder :
+         {"platform", "app", "web", "ledger", "accounts", "lookups", "tools"}) {
         if (!fs::exists(root / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const auto extension = entry.path().extension();
@@ -116,7 +192,8 @@ TEST(IncludeFence, ProgramCodeIncludesOnlyPublicPlatformHeadersItsFoldersAndStd)
 TEST(IncludeFence, EachKindOfBreachIsCaught) {
     const Files platform = {
         {"platform/text/text.h", "#pragma once\n#include <string>\n"},
-        {"platform/forms/qt_text.h", "#pragma once\n#include <QString>\n#include \"platform/text/text.h\"\n"},
+        {"platform/forms/qt_text.h",
+         "#pragma once\n#include <QString>\n#include \"platform/text/text.h\"\n"},
         {"platform/forms/deep.h", "#pragma once\n#include \"platform/forms/qt_text.h\"\n"},
     };
     struct Case {
@@ -131,7 +208,8 @@ TEST(IncludeFence, EachKindOfBreachIsCaught) {
         {"libsodium in accounts", "accounts/a.cpp", "#include <sodium.h>\n"},
         {"ICU in web", "web/a.cpp", "#include <unicode/ucnv.h>\n"},
         {"PCRE2 in tools", "tools/a.cpp", "#include <pcre2.h>\n"},
-        {"a platform header that includes Qt", "web/b.cpp", "#include \"platform/forms/qt_text.h\"\n"},
+        {"a platform header that includes Qt", "web/b.cpp",
+         "#include \"platform/forms/qt_text.h\"\n"},
         {"one that includes Qt further down", "app/b.cpp", "#include \"platform/forms/deep.h\"\n"},
         {"a test support header", "ledger/b.cpp", "#include \"support/runtime_fixture.h\"\n"},
     };
@@ -141,7 +219,8 @@ TEST(IncludeFence, EachKindOfBreachIsCaught) {
         EXPECT_EQ(FindFenceBreaches(files).size(), 1u) << c.name;
     }
     Files clean = platform;
-    clean["app/c.cpp"] = "#include <vector>\n#include \"platform/text/text.h\"\n#include \"web/x.h\"\n";
+    clean["app/c.cpp"] =
+        "#include <vector>\n#include \"platform/text/text.h\"\n#include \"web/x.h\"\n";
     EXPECT_TRUE(FindFenceBreaches(clean).empty());
 }
 

@@ -10,9 +10,9 @@
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/save_record.h"
-#include "platform/forms/unit_handles.h"
 #include "platform/data/condition.h"
 #include "platform/files/files.h"
+#include "platform/forms/unit_handles.h"
 #include "platform/text/encoding.h"
 #include "support/runtime_fixture.h"
 
@@ -28,7 +28,8 @@ std::string Utf8(const Text& text) {
 
 LedgerRecord Record(const Text& name, const Text& amount = "10", const Text& waybill = "W1",
                     const DateTime& date = {2012, 3, 5}) {
-    return {{name, "北京市海淀区", "13800000000", amount, "顺路物流", "010-12345678", waybill}, date};
+    return {{name, "北京市海淀区", "13800000000", amount, "顺路物流", "010-12345678", waybill},
+            date};
 }
 
 class LedgerTest : public RuntimeTest {
@@ -62,7 +63,8 @@ protected:
         RecordSet set(kMainWindow, kLedgerRecordSet);
         ASSERT_TRUE(set.OpenTable(kLedgerTable));
         set.AppendRecord();
-        for (std::size_t i = 0; i < 7; ++i) set.WriteTextField(kLedgerTextFields[i], record.texts[i]);
+        for (std::size_t i = 0; i < 7; ++i)
+            set.WriteTextField(kLedgerTextFields[i], record.texts[i]);
         set.WriteDateField(kLedgerDateField, record.date);
         ASSERT_TRUE(set.StoreRecord());
         set.CloseRecordSet();
@@ -73,7 +75,8 @@ protected:
         sqlite3* db = nullptr;
         sqlite3_open(Utf8(m_path).c_str(), &db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const std::string sql = Utf8("INSERT INTO daishou (客户名称, 货款金额, 日期) VALUES ('x', ?, '2012-03-05')");
+        const std::string sql =
+            Utf8("INSERT INTO daishou (客户名称, 货款金额, 日期) VALUES ('x', ?, '2012-03-05')");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
         const std::string value = Utf8(amount);
@@ -131,10 +134,12 @@ TEST(LedgerConditions, FormsAndDates) {
               "日期>=#2012-03-01# and 日期<=#2012-03-31#");
     EXPECT_EQ(DuplicateCondition("A'1"), "货单票号='A''1'");
     EXPECT_EQ(KeywordCondition(" k "),
-              "客户名称 like ' k ' or 客户地址 like ' k ' or 客户电话 like ' k ' or 货款金额 like ' k ' or "
+              "客户名称 like ' k ' or 客户地址 like ' k ' or 客户电话 like ' k ' or 货款金额 like "
+              "' k ' or "
               "物流名称 like ' k ' or 物流电话 like ' k ' or 货单票号 like ' k '");
-    EXPECT_EQ(SelectedRecordConditionOf({"客户名称", "货单票号", "日期"}, {"O'B", "1", "2012-03-05"}),
-              "客户名称='O''B' AND 货单票号='1' AND 日期=#2012-03-05#");
+    EXPECT_EQ(
+        SelectedRecordConditionOf({"客户名称", "货单票号", "日期"}, {"O'B", "1", "2012-03-05"}),
+        "客户名称='O''B' AND 货单票号='1' AND 日期=#2012-03-05#");
 }
 
 TEST_F(LedgerTest, EmptyTableAndUseTimes) {
@@ -164,8 +169,12 @@ TEST_F(LedgerTest, TotalsOfAmountTexts) {
         int count;
         Text sum;
     };
-    const Case cases[] = {{"19.9", 10000, "199000"}, {"0.1", 1000, "100"}, {"abc", 1, "0"},
-                          {"12.5元", 1, "12.5"},      {" 3", 1, "3"},        {"1e400", 1, "0"},
+    const Case cases[] = {{"19.9", 10000, "199000"},
+                          {"0.1", 1000, "100"},
+                          {"abc", 1, "0"},
+                          {"12.5元", 1, "12.5"},
+                          {" 3", 1, "3"},
+                          {"1e400", 1, "0"},
                           {"", 1, "0"}};
     MakeLedger();
     for (const Case& c : cases) {
@@ -187,8 +196,8 @@ TEST_F(LedgerTest, RefreshListsRecordsAndTouchesNoSelection) {
     Store(Record("乙", "2", "W2", {2012, 3, 31}));
     RefreshLedgerList();
     ASSERT_EQ(Rows().size(), 2u);
-    EXPECT_EQ(Rows()[0], (Texts{"甲", "北京市海淀区", "13800000000", "1", "顺路物流", "010-12345678",
-                                "W1", "2012-03-01"}));
+    EXPECT_EQ(Rows()[0], (Texts{"甲", "北京市海淀区", "13800000000", "1", "顺路物流",
+                                "010-12345678", "W1", "2012-03-01"}));
 
     runtime_testing::SelectItem(kMainWindow, kLedgerList, 1);
     EXPECT_EQ(ReadEntryBuffer(), Record("乙", "2", "W2", {2012, 3, 31}));
@@ -231,11 +240,11 @@ TEST_F(LedgerTest, KeywordFilter) {
         Text keyword;
         Texts names;
     } cases[] = {
-        {"张三", {"张三"}},                          // no wildcard: equal fields only
-        {" 张三 ", {}},                              // blanks stay in the condition
-        {"   ", {"张三", "张三丰", "abc"}},          // blanks only: the whole table
+        {"张三", {"张三"}},                  // no wildcard: equal fields only
+        {" 张三 ", {}},                      // blanks stay in the condition
+        {"   ", {"张三", "张三丰", "abc"}},  // blanks only: the whole table
         {"张三%", {"张三", "张三丰"}},
-        {"ABC", {"abc"}},                            // like ignores ASCII case
+        {"ABC", {"abc"}},  // like ignores ASCII case
         {"W_", {"张三", "张三丰", "abc"}},
         {"北京市海淀区", {"张三", "张三丰", "abc"}},
     };
@@ -277,8 +286,8 @@ TEST_F(LedgerTest, SaveRefusalsAndFailures) {
     Save("添加", 1);
     SelectedRecordCondition = "客户名称='无' AND 日期=#2012-03-05#";
     Save("修改", 1);
-    EXPECT_EQ(Messages(), (Texts{"请输入编号后继续", "请输入客户后继续", "您输入的货单票号重复，请重新输入",
-                                 "记录修改失败"}));
+    EXPECT_EQ(Messages(), (Texts{"请输入编号后继续", "请输入客户后继续",
+                                 "您输入的货单票号重复，请重新输入", "记录修改失败"}));
     RefreshLedgerList();
     EXPECT_EQ(Names(), Texts{"有"});
 
@@ -316,8 +325,10 @@ TEST_F(LedgerTest, WritesThatFailReportFailure) {
         sqlite3* other = nullptr;
         sqlite3_open(Utf8(m_path).c_str(), &other);
         if (!readOnly) {
-            sqlite3_exec(other, Utf8("INSERT INTO daishou (客户名称, 日期) VALUES ('甲', '2012-03-05')").c_str(),
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(
+                other,
+                Utf8("INSERT INTO daishou (客户名称, 日期) VALUES ('甲', '2012-03-05')").c_str(),
+                nullptr, nullptr, nullptr);
             sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         }
         runtime_testing::TypeText(kMainWindow, "编辑框7", "甲");
@@ -376,7 +387,8 @@ TEST_F(LedgerTest, DeleteTickedRecords) {
     list.SetChecked(1, true);
     sqlite3* other = nullptr;
     sqlite3_open(Utf8(m_path).c_str(), &other);
-    sqlite3_exec(other, Utf8("DELETE FROM daishou WHERE 客户名称='甲'").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(other, Utf8("DELETE FROM daishou WHERE 客户名称='甲'").c_str(), nullptr, nullptr,
+                 nullptr);
     sqlite3_close(other);
     AnswerNextMessageBox();
     AnswerNextMessageBox();
@@ -390,9 +402,21 @@ TEST_F(LedgerTest, DeleteTickedRecords) {
 // Every hostile value is stored, found, listed, modified and deleted as itself, and no other
 // row is touched.
 TEST_F(LedgerTest, HostileValues) {
-    const Text hostile[] = {"O'Brien", "''", "'", "50%", "a_b", "#2012-03-05#", "' or '1'='1",
-                            "x'; DROP TABLE daishou; --", "SELECT * FROM daishou", "AND", " or ",
-                            Text(5000, 'L'), "\x81\x30\x81\x30\xE4\xD6", "like", "="};
+    const Text hostile[] = {"O'Brien",
+                            "''",
+                            "'",
+                            "50%",
+                            "a_b",
+                            "#2012-03-05#",
+                            "' or '1'='1",
+                            "x'; DROP TABLE daishou; --",
+                            "SELECT * FROM daishou",
+                            "AND",
+                            " or ",
+                            Text(5000, 'L'),
+                            "\x81\x30\x81\x30\xE4\xD6",
+                            "like",
+                            "="};
     MakeLedger();
     Store(Record("旁观者", "7", "BYSTANDER"));
     for (const Text& value : hostile) {
@@ -460,14 +484,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLedger{"missing", {}, "找不到"},
         BadLedger{"zero length", [](const Text& p) { std::ofstream(Utf8(p)); }, "空文件"},
-        BadLedger{"foreign", [](const Text& p) { std::ofstream(Utf8(p)) << std::string(2048, 'J'); },
+        BadLedger{"foreign",
+                  [](const Text& p) { std::ofstream(Utf8(p)) << std::string(2048, 'J'); },
                   "不是本软件的数据库"},
         BadLedger{"wrong table",
                   [](const Text& p) {
                       sqlite3* db = nullptr;
                       sqlite3_open(Utf8(p).c_str(), &db);
-                      sqlite3_exec(db, Utf8("CREATE TABLE daishou (客户名称 TEXT)").c_str(), nullptr,
-                                   nullptr, nullptr);
+                      sqlite3_exec(db, Utf8("CREATE TABLE daishou (客户名称 TEXT)").c_str(),
+                                   nullptr, nullptr, nullptr);
                       sqlite3_close(db);
                   },
                   "缺少字段 客户地址"}),
@@ -479,15 +504,16 @@ TEST_F(LedgerTest, FiltersUseTheIndexes) {
     sqlite3* db = nullptr;
     sqlite3_open(Utf8(m_path).c_str(), &db);
     const auto plan = [&](const Text& condition) {
-        const std::optional<TranslatedCondition> where = TranslateCondition(
-            condition, {"客户名称", "客户地址", "客户电话", "货款金额", "物流名称", "物流电话",
-                        "货单票号", "日期"});
+        const std::optional<TranslatedCondition> where =
+            TranslateCondition(condition, {"客户名称", "客户地址", "客户电话", "货款金额",
+                                           "物流名称", "物流电话", "货单票号", "日期"});
         EXPECT_TRUE(where.has_value());
         std::string sql = "EXPLAIN QUERY PLAN SELECT rowid FROM daishou WHERE " + where->sql;
         sqlite3_stmt* s = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
         for (std::size_t i = 0; i < where->values.size(); ++i) {
-            sqlite3_bind_text(s, static_cast<int>(i + 1), where->values[i].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, static_cast<int>(i + 1), where->values[i].c_str(), -1,
+                              SQLITE_TRANSIENT);
         }
         std::string lines;
         while (sqlite3_step(s) == SQLITE_ROW) {

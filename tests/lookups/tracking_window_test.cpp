@@ -1,9 +1,9 @@
 // The tracking window's stored layout and its small handlers.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -90,11 +90,13 @@ TEST_F(TrackingLayout, ResultListsTagsAndColumns) {
         std::vector<Text> titles;
         std::vector<int> widths;
     };
-    const std::vector<Text> six = {"运单编号", "起运城市", "到达城市", "托运日期",
-                                   "到货日期 - 到达地", "提货日期"};
+    const std::vector<Text> six = {"运单编号", "起运城市",          "到达城市",
+                                   "托运日期", "到货日期 - 到达地", "提货日期"};
     const ListRow lists[] = {
-        {"超级列表框2", "2",
-         {"运单编号", "起运城市", "到达城市", "托运日期", "到货日期 - 到达地", "是否结算", "提货日期"},
+        {"超级列表框2",
+         "2",
+         {"运单编号", "起运城市", "到达城市", "托运日期", "到货日期 - 到达地", "是否结算",
+          "提货日期"},
          {80, 80, 80, 100, 130, 60, 122}},
         {"超级列表框1", "1", six, {80, 80, 80, 120, 150, 120}},
         {"超级列表框3", "3", six, {80, 80, 80, 120, 150, 120}},
@@ -107,7 +109,8 @@ TEST_F(TrackingLayout, ResultListsTagsAndColumns) {
         for (int c = 0; c < view->model().columnCount(); ++c) {
             EXPECT_EQ(view->model().ColumnTitle(c), row.titles[c]);
             EXPECT_EQ(view->columnWidth(c), row.widths[c]);
-            const auto align = view->model().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
+            const auto align = view->model()
+                                   .headerData(c, Qt::Horizontal, Qt::TextAlignmentRole)
                                    .value<Qt::Alignment>();
             EXPECT_EQ(bool(align & Qt::AlignLeft), c == 0);
         }

@@ -1,7 +1,7 @@
 // The waybill query against the loopback carrier: rows, details and log lines per page and
 // mode, the keyword as the carrier receives it, the faults, and a window closed mid-query.
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -138,25 +138,77 @@ const Text kRow2003 = "QL2003|上海|南京|2024-04-01|在途|未提货";
 INSTANTIATE_TEST_SUITE_P(
     Pages, QueryPages,
     ::testing::Values(
-        PageCase{"SingleSettled", "single_settled.html", 0,
-                 {"QL1001|上海|北京|2024-03-01|2024-03-04 - 北京朝阳|已结算|2024-03-05"}, {}, {},
-                 16, {kExtractingLine}},
-        PageCase{"SingleUnsettled", "single_unsettled.html", 0,
-                 {"QL1002|广州|成都|2024-03-02|未到货|未结算|未提货"}, {}, {}, 16,
+        PageCase{"SingleSettled",
+                 "single_settled.html",
+                 0,
+                 {"QL1001|上海|北京|2024-03-01|2024-03-04 - 北京朝阳|已结算|2024-03-05"},
+                 {},
+                 {},
+                 16,
                  {kExtractingLine}},
-        PageCase{"SingleFromASeveralPage", "several.html", 0, {}, {}, {}, 0,
+        PageCase{"SingleUnsettled",
+                 "single_unsettled.html",
+                 0,
+                 {"QL1002|广州|成都|2024-03-02|未到货|未结算|未提货"},
+                 {},
+                 {},
+                 16,
+                 {kExtractingLine}},
+        PageCase{"SingleFromASeveralPage",
+                 "several.html",
+                 0,
+                 {},
+                 {},
+                 {},
+                 0,
                  {kExtractingLine, kFirstFailedLine}},
-        PageCase{"SeveralTakesTextRowsOnly", "several.html", 1, {}, {kRow2001, kRow2002}, {},
-                 0, {kExtractingLine}},
-        PageCase{"FuzzyTextOnly", "fuzzy_text.html", 2, {}, {}, {kRow2001, kRow2002}, 0,
+        PageCase{"SeveralTakesTextRowsOnly",
+                 "several.html",
+                 1,
+                 {},
+                 {kRow2001, kRow2002},
+                 {},
+                 0,
+                 {kExtractingLine}},
+        PageCase{"FuzzyTextOnly",
+                 "fuzzy_text.html",
+                 2,
+                 {},
+                 {},
+                 {kRow2001, kRow2002},
+                 0,
                  {kExtractingLine, "数据获取失败，请检查。"}},
-        PageCase{"FuzzyCrossOnly", "fuzzy_cross.html", 2, {}, {}, {kRow2003}, 0,
+        PageCase{"FuzzyCrossOnly",
+                 "fuzzy_cross.html",
+                 2,
+                 {},
+                 {},
+                 {kRow2003},
+                 0,
                  {kExtractingLine, kFirstFailedLine}},
-        PageCase{"FuzzyBothTextRowsFirst", "fuzzy_both.html", 2, {}, {}, {kRow2001, kRow2003},
-                 0, {kExtractingLine}},
-        PageCase{"NoResult", "no_result.html", 0, {}, {}, {}, 0,
+        PageCase{"FuzzyBothTextRowsFirst",
+                 "fuzzy_both.html",
+                 2,
+                 {},
+                 {},
+                 {kRow2001, kRow2003},
+                 0,
+                 {kExtractingLine}},
+        PageCase{"NoResult",
+                 "no_result.html",
+                 0,
+                 {},
+                 {},
+                 {},
+                 0,
                  {"抱歉，没有找到您要查询的数据.........."}},
-        PageCase{"CutMidRow", "cut_mid_row.html", 2, {}, {}, {}, 0,
+        PageCase{"CutMidRow",
+                 "cut_mid_row.html",
+                 2,
+                 {},
+                 {},
+                 {},
+                 0,
                  {kExtractingLine, kFirstFailedLine, "数据获取失败，请检查。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -179,7 +231,7 @@ TEST_F(WaybillQuery, RefusedQueriesSendNothing) {
     Query("", 0, [] { EXPECT_EQ(Lines("列表框1"), Texts{kStarted}); });
     Query("1，2", 1, [this] {
         EXPECT_EQ(Lines("列表框1"), (Texts{kStarted, kPrefix + "开始 [多票查询]。",
-                                         kPrefix + "请连续输入您的托运单号中间用 [,] 隔开。"}));
+                                           kPrefix + "请连续输入您的托运单号中间用 [,] 隔开。"}));
         ExpectIdle();
     });
     EXPECT_EQ(m_server.RequestCount(), 0u);
@@ -198,8 +250,8 @@ TEST_P(QueryFaults, OneFaultLineThenTheEndLine) {
     SetWaybillQueryTimeoutForTests(1);
     c.arrange(m_server);
     Query("QL1", 0, [&] {
-        EXPECT_EQ(Lines("列表框1"), (Texts{kStarted, kPrefix + "开始 [单票查询]。", kPrefix + c.line,
-                                         kPrefix + "订单号：QL1 查询完毕。"}));
+        EXPECT_EQ(Lines("列表框1"), (Texts{kStarted, kPrefix + "开始 [单票查询]。",
+                                           kPrefix + c.line, kPrefix + "订单号：QL1 查询完毕。"}));
         EXPECT_TRUE(Rows("超级列表框2").empty());
         ExpectIdle();
     });
@@ -209,10 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, QueryFaults,
     ::testing::Values(
         FaultCase{"NameNotFound",
-                  [](HttpServer&) { SetTestHostMap({{kCarrierHost, std::nullopt}}); },
+                  [](HttpServer&) {
+                      SetTestHostMap({{kCarrierHost, std::nullopt}});
+                  },
                   "无法连接Quellan物流网站（找不到服务器），请检查网络连接。"},
         FaultCase{"Refused",
-                  [](HttpServer&) { SetTestHostMap({{kCarrierHost, test_http::RefusedPort()}}); },
+                  [](HttpServer&) {
+                      SetTestHostMap({{kCarrierHost, test_http::RefusedPort()}});
+                  },
                   "无法连接Quellan物流网站（连接被拒绝），请检查网络连接。"},
         FaultCase{"TimedOut", [](HttpServer& s) { s.SetDefault(Reply::Stall()); },
                   "查询超时：Quellan物流网站10秒内没有回应，请稍后再试。"},
@@ -220,9 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quellan物流网站返回错误（HTTP 500），请稍后再试。"},
         FaultCase{"Garbage", [](HttpServer& s) { s.SetDefault(Reply::Garbage()); },
                   "Quellan物流网站的页面没有收全，请重新查询。"},
-        FaultCase{"ClosedMidBody",
-                  [](HttpServer& s) { s.SetDefault(Reply::CloseMidBody(std::string(4000, 'x'), 100)); },
-                  "Quellan物流网站的页面没有收全，请重新查询。"},
+        FaultCase{
+            "ClosedMidBody",
+            [](HttpServer& s) { s.SetDefault(Reply::CloseMidBody(std::string(4000, 'x'), 100)); },
+            "Quellan物流网站的页面没有收全，请重新查询。"},
         FaultCase{"OverTheCap",
                   [](HttpServer& s) { s.SetDefault(Reply::Huge(kInternetBodyCap + 1)); },
                   "Quellan物流网站返回的页面超过16 MB，已放弃。"}),

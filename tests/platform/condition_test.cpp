@@ -34,17 +34,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConditionGrammar,
     ::testing::Values(
         GrammarCase{"plain equality", "name='abc'", "(\"name\" = ?)", {"abc"}},
-        GrammarCase{"empty literal also matches a missing value", "name=''",
-                    "(\"name\" = ? OR \"name\" IS NULL)", {""}},
+        GrammarCase{"empty literal also matches a missing value",
+                    "name=''",
+                    "(\"name\" = ? OR \"name\" IS NULL)",
+                    {""}},
         GrammarCase{"doubled quote is one quote", "name='O''Brien'", "(\"name\" = ?)", {"O'Brien"}},
-        GrammarCase{"quote-or injection stays a value", "name='x'' or ''1''=''1'", "(\"name\" = ?)",
+        GrammarCase{"quote-or injection stays a value",
+                    "name='x'' or ''1''=''1'",
+                    "(\"name\" = ?)",
                     {"x' or '1'='1"}},
-        GrammarCase{"date literal unpadded year", "name>=#999-1-5#", "(\"name\" >= ?)", {"0999-01-05"}},
-        GrammarCase{"AND, and, or joined", "name='a' AND name='b' and name<='c' or name like 'd%'",
+        GrammarCase{
+            "date literal unpadded year", "name>=#999-1-5#", "(\"name\" >= ?)", {"0999-01-05"}},
+        GrammarCase{"AND, and, or joined",
+                    "name='a' AND name='b' and name<='c' or name like 'd%'",
                     "(\"name\" = ?) AND (\"name\" = ?) AND (\"name\" <= ? OR \"name\" IS NULL) OR "
                     "(\"name\" LIKE ?)",
                     {"a", "b", "c", "d%"}},
-        GrammarCase{"semicolon inside a value", "name=';DROP TABLE x;'", "(\"name\" = ?)",
+        GrammarCase{"semicolon inside a value",
+                    "name=';DROP TABLE x;'",
+                    "(\"name\" = ?)",
                     {";DROP TABLE x;"}},
         GrammarCase{"empty condition", "", nullptr, {}},
         GrammarCase{"blanks only", "   ", nullptr, {}},
@@ -74,10 +82,10 @@ TEST(ConditionGrammar, ChineseFieldsAndDates) {
 // Random texts built from the grammar's own pieces never crash the parser, every result holds
 // one "?" per value, and nothing of a text ever reaches the SQL but field names and keywords.
 TEST(ConditionGrammar, RandomTextsNeverCrash) {
-    const std::vector<Text> pieces = {"name", "客户名称", "日期", "=", ">=", "<=", " like ",
-                                      "'", "''", "#", "2012-03-05", "#2012-3-5#", " AND ",
-                                      " and ", " or ", " OR ", " ", "%", "_", ";", "(", ")",
-                                      "\x81", "\x81\x30", "\xFE", "x", "1=1", "--"};
+    const std::vector<Text> pieces = {
+        "name",       "客户名称",   "日期",  "=",        ">=",   "<=",   " like ", "'", "''", "#",
+        "2012-03-05", "#2012-3-5#", " AND ", " and ",    " or ", " OR ", " ",      "%", "_",  ";",
+        "(",          ")",          "\x81",  "\x81\x30", "\xFE", "x",    "1=1",    "--"};
     std::mt19937 random(20120305);
     for (int i = 0; i < 20000; ++i) {
         Text text;
@@ -85,8 +93,8 @@ TEST(ConditionGrammar, RandomTextsNeverCrash) {
         for (int j = 0; j < n; ++j) text += pieces[random() % pieces.size()];
         const auto translated = TranslateCondition(text, kFields);
         if (!translated) continue;
-        EXPECT_EQ(static_cast<std::size_t>(std::count(translated->sql.begin(),
-                                                      translated->sql.end(), '?')),
+        EXPECT_EQ(static_cast<std::size_t>(
+                      std::count(translated->sql.begin(), translated->sql.end(), '?')),
                   translated->values.size())
             << text;
         EXPECT_EQ(translated->sql.find(';'), std::string::npos) << text;

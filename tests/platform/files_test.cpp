@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/text/encoding.h"
 #include "platform/files/files.h"
+#include "platform/text/encoding.h"
 
 namespace fs = std::filesystem;
 

@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                         Raw raw(p);
                         raw.Exec(Utf8("CREATE TABLE t (a TEXT, b TEXT, \"日期\" TEXT)"));
                         for (int i = 0; i < 200; ++i) {
-                            raw.Exec("INSERT INTO t VALUES ('" + std::string(500, 'x') + "', 'b', '2012-03-05')");
+                            raw.Exec("INSERT INTO t VALUES ('" + std::string(500, 'x') +
+                                     "', 'b', '2012-03-05')");
                         }
                     }
                     std::filesystem::resize_file(Utf8(p), 4096 * 3);
@@ -152,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"table lacks a field",
                 [](const Text& p) { Raw(p).Exec("CREATE TABLE t (a TEXT, b TEXT)"); },
                 ConnectStatus::WrongTable},
-        BadFile{"no such table",
-                [](const Text& p) { Raw(p).Exec("CREATE TABLE other (a TEXT)"); },
+        BadFile{"no such table", [](const Text& p) { Raw(p).Exec("CREATE TABLE other (a TEXT)"); },
                 ConnectStatus::WrongTable}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -213,15 +213,15 @@ TEST_F(RecordSetTest, ConditionsSelectExactly) {
     Add("abc ", "3");
     Add("a%c", "4");
     Add("O'Brien", "5", {2012, 3, 31});
-    EXPECT_EQ(Select("a='abc'"), Texts{"2"});    // no case folding
-    EXPECT_EQ(Select("a='abc '"), Texts{"3"});   // nothing trimmed
+    EXPECT_EQ(Select("a='abc'"), Texts{"2"});   // no case folding
+    EXPECT_EQ(Select("a='abc '"), Texts{"3"});  // nothing trimmed
     EXPECT_EQ(Select("a like 'ABC'"), (Texts{"1", "2"}));
     EXPECT_EQ(Select("a like 'a_c'"), (Texts{"1", "2", "4"}));
     EXPECT_EQ(Select("a like 'a%'"), (Texts{"1", "2", "3", "4"}));
     EXPECT_EQ(Select("a='O''Brien'"), Texts{"5"});
     EXPECT_EQ(Select("日期>=#2012-03-06# and 日期<=#2012-3-31#"), Texts{"5"});
     EXPECT_EQ(Select("日期=#2012-03-05# AND a='abc'"), Texts{"2"});
-    EXPECT_EQ(Select(""), Texts{});               // only OpenTable means the whole table
+    EXPECT_EQ(Select(""), Texts{});                // only OpenTable means the whole table
     EXPECT_EQ(Select("a='abc' or 1=1"), Texts{});  // outside the grammar
     EXPECT_EQ(Select("a='x' or a='1'='1'"), Texts{});
 }
@@ -290,7 +290,8 @@ struct WriteFault {
     bool readOnly;
 };
 
-class RecordSetWriteFault : public RecordSetTest, public ::testing::WithParamInterface<WriteFault> {};
+class RecordSetWriteFault : public RecordSetTest,
+                            public ::testing::WithParamInterface<WriteFault> {};
 
 TEST_P(RecordSetWriteFault, ReportsFailureAndLeavesNothing) {
     const WriteFault& c = GetParam();
@@ -320,18 +321,21 @@ TEST_P(RecordSetWriteFault, ReportsFailureAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordSetWriteFault,
-    ::testing::Values(
-        WriteFault{"another connection holds the write lock",
-                   [](Raw& other) { ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE")); }, false},
-        WriteFault{"read-only file", {}, true},
-        WriteFault{"write fails part-way",
-                   [](Raw& other) {
-                       ASSERT_TRUE(other.Exec(
-                           "CREATE TRIGGER fail_insert AFTER INSERT ON t BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
-                           "CREATE TRIGGER fail_update AFTER UPDATE ON t BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
-                           "CREATE TRIGGER fail_delete AFTER DELETE ON t BEGIN SELECT RAISE(FAIL, 'disk full'); END;"));
-                   },
-                   false}),
+    ::testing::Values(WriteFault{"another connection holds the write lock",
+                                 [](Raw& other) { ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE")); },
+                                 false},
+                      WriteFault{"read-only file", {}, true},
+                      WriteFault{"write fails part-way",
+                                 [](Raw& other) {
+                                     ASSERT_TRUE(
+                                         other.Exec("CREATE TRIGGER fail_insert AFTER INSERT ON t "
+                                                    "BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
+                                                    "CREATE TRIGGER fail_update AFTER UPDATE ON t "
+                                                    "BEGIN SELECT RAISE(FAIL, 'disk full'); END;"
+                                                    "CREATE TRIGGER fail_delete AFTER DELETE ON t "
+                                                    "BEGIN SELECT RAISE(FAIL, 'disk full'); END;"));
+                                 },
+                                 false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(RecordSetTest, ExclusiveLockFailsTheOpen) {

@@ -1,7 +1,7 @@
 // The report list's rows: stored at once, shown to the view in one notification.
+#include <gtest/gtest.h>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -64,7 +64,8 @@ TEST(ReportList, ClearingDropsRowsNotYetShown) {
 // many arena chunks must all read back exactly, and leave the other rows alone.
 TEST(ReportList, PackedRowsReadBackExactlyAfterRewrites) {
     ReportListView view;
-    view.setProperty("columns", QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    view.setProperty("columns",
+                     QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     view.ApplyStoredColumns();
     ReportListModel& model = view.model();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

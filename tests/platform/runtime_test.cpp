@@ -20,9 +20,12 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         for (const Text& window : {kWindow, kDialog}) {
-            RegisterWindowHandler(window, WindowEvent::Created, [this, window] { Log(window + " created"); });
-            RegisterWindowHandler(window, WindowEvent::CloseRequest, [this, window] { Log(window + " close request"); });
-            RegisterWindowHandler(window, WindowEvent::Destroyed, [this, window] { Log(window + " destroyed"); });
+            RegisterWindowHandler(window, WindowEvent::Created,
+                                  [this, window] { Log(window + " created"); });
+            RegisterWindowHandler(window, WindowEvent::CloseRequest,
+                                  [this, window] { Log(window + " close request"); });
+            RegisterWindowHandler(window, WindowEvent::Destroyed,
+                                  [this, window] { Log(window + " destroyed"); });
             RegisterWindowHandler(window, WindowEvent::SizeChanged, {});
             RegisterUnitHandler(window, "按钮1", UnitEvent::Click, {});
         }
@@ -30,10 +33,11 @@ protected:
 
     void TearDown() override {
         for (const Text& window : {kWindow, kDialog}) {
-            for (auto event : {WindowEvent::Created, WindowEvent::CloseRequest, WindowEvent::Destroyed})
+            for (auto event :
+                 {WindowEvent::Created, WindowEvent::CloseRequest, WindowEvent::Destroyed})
                 RegisterWindowHandler(window, event, {});
-            for (auto event : {UnitEvent::Click, UnitEvent::ContentChanged, UnitEvent::SelectionChanged,
-                               UnitEvent::DoubleClick})
+            for (auto event : {UnitEvent::Click, UnitEvent::ContentChanged,
+                               UnitEvent::SelectionChanged, UnitEvent::DoubleClick})
                 for (const char* unit : {"按钮1", "编辑框1", "组合框1", "列表框1", "超级列表框1"})
                     RegisterUnitHandler(window, unit, event, {});
         }
@@ -113,12 +117,10 @@ TEST_F(RuntimeEvents, ProcessPendingEventsNeverReturnsOnceAHandlerEndedTheProgra
 }
 
 TEST_F(RuntimeEvents, UnitEventsRunTheirHandlers) {
-    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged, [this] {
-        Log("content " + Unit(kWindow, "编辑框1").Content());
-    });
-    RegisterUnitHandler(kWindow, "组合框1", UnitEvent::SelectionChanged, [this] {
-        Log("combo " + ToText(Unit(kWindow, "组合框1").CurrentItem()));
-    });
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RegisterUnitHandler(kWindow, "组合框1", UnitEvent::SelectionChanged,
+                        [this] { Log("combo " + ToText(Unit(kWindow, "组合框1").CurrentItem())); });
     RegisterUnitHandler(kWindow, "列表框1", UnitEvent::DoubleClick, [this] {
         Log("double " + ToText(Unit(kWindow, "列表框1").CurrentItem()));
     });
@@ -131,7 +133,8 @@ TEST_F(RuntimeEvents, UnitEventsRunTheirHandlers) {
         Unit(kWindow, "按钮1").SetDisabled(true);
         Click(kWindow, "按钮1");  // a disabled button takes no click
     });
-    EXPECT_EQ(m_log, (std::vector<Text>{"TestWindow created", "content 中文", "combo 1", "double 1"}));
+    EXPECT_EQ(m_log,
+              (std::vector<Text>{"TestWindow created", "content 中文", "combo 1", "double 1"}));
 }
 
 TEST_F(RuntimeTest, MessageBoxesAreRecordedWithTextStyleAndTitle) {
@@ -141,9 +144,9 @@ TEST_F(RuntimeTest, MessageBoxesAreRecordedWithTextStyleAndTitle) {
         ShowMessageBox("请选择用户名称。", kWarningMessage, "密码提示");
         ShowMessageBox("您是第一次使用本软件");
     });
-    EXPECT_EQ(MessageBoxes(), (std::vector<MessageRecord>{
-                                  {"请选择用户名称。", kWarningMessage, "密码提示"},
-                                  {"您是第一次使用本软件", kPlainMessage, ""}}));
+    EXPECT_EQ(MessageBoxes(),
+              (std::vector<MessageRecord>{{"请选择用户名称。", kWarningMessage, "密码提示"},
+                                          {"您是第一次使用本软件", kPlainMessage, ""}}));
 }
 
 TEST(RuntimeStrictSession, AnUnexpectedPromptIsReportedAndDismissed) {
@@ -227,7 +230,8 @@ TEST_F(RuntimeTest, AWrongKindOrAMissingUnitIsAFaultReportNotACrash) {
             afterFault = true;
         });
         Click(kWindow, "按钮1");
-        RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [] { (void)Unit(kWindow, "没有").Caption(); });
+        RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click,
+                            [] { (void)Unit(kWindow, "没有").Caption(); });
         Click(kWindow, "按钮1");
         RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, {});
     });

@@ -23,7 +23,8 @@ class UnitHandles : public RuntimeTest {
 protected:
     void TearDown() override {
         for (const Text& window : {kWindow, kDialog})
-            for (auto event : {WindowEvent::Created, WindowEvent::CloseRequest, WindowEvent::Destroyed})
+            for (auto event :
+                 {WindowEvent::Created, WindowEvent::CloseRequest, WindowEvent::Destroyed})
                 RegisterWindowHandler(window, event, {});
         RegisterUnitHandler(kWindow, "超级列表框1", UnitEvent::SelectionChanged, {});
         RegisterUnitHandler(kWindow, "日期框1", UnitEvent::ContentChanged, {});
@@ -116,7 +117,8 @@ TEST_F(UnitHandles, AHandleNeverReachesAReopenedWindowOfTheSameName) {
 TEST_F(UnitHandles, AHandleOnAMissingUnitOrAUnitOfAnotherKindIsTheFault) {
     for (const char* unit : {"没有这个", "标签1"}) {
         EndStrictSession();
-        BeginStrictSession([](const Text& what) { ADD_FAILURE() << ToQString(what).toStdString(); });
+        BeginStrictSession(
+            [](const Text& what) { ADD_FAILURE() << ToQString(what).toStdString(); });
         AnswerNextMessageBox();
         bool ranOn = false;
         WithWindow([&] {
@@ -140,8 +142,10 @@ TEST_F(UnitHandles, TheByteLimitOfAnEditBoxCountsProgramBytesOfWholeCharacters) 
         {"a sixth is refused", "中文字符串六", "中文字符串"},
         {"ten letters fill it", "abcdefghij", "abcdefghij"},
         {"a character is never cut in half", "abcdefghi中", "abcdefghi"},
-        {"a four-byte character does not fit after seven bytes", "abcdefg\x95\x32\x82\x36", "abcdefg"},
-        {"a four-byte character fits after six bytes", "abcdef\x95\x32\x82\x36", "abcdef\x95\x32\x82\x36"},
+        {"a four-byte character does not fit after seven bytes", "abcdefg\x95\x32\x82\x36",
+         "abcdefg"},
+        {"a four-byte character fits after six bytes", "abcdef\x95\x32\x82\x36",
+         "abcdef\x95\x32\x82\x36"},
     };
     WithWindow([&] {
         const EditBox edit(kWindow, "编辑框3");
@@ -154,7 +158,8 @@ TEST_F(UnitHandles, TheByteLimitOfAnEditBoxCountsProgramBytesOfWholeCharacters) 
         TypeText(kWindow, "编辑框3", "ab");
         QLineEdit* line = nullptr;
         for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == ToQString("编辑框3")) line = qobject_cast<QLineEdit*>(widget);
+            if (widget->objectName() == ToQString("编辑框3"))
+                line = qobject_cast<QLineEdit*>(widget);
         ASSERT_NE(line, nullptr);
         line->setCursorPosition(1);
         line->insert(ToQString("一二三四五"));
@@ -255,7 +260,10 @@ TEST_F(UnitHandles, TheWaitEndsOnItsConditionItsTimeOutOrItsWindowClosing) {
 TEST_F(UnitHandles, TheEndOfTheProgramUnwindsThroughAWait) {
     bool returned = false;
     RunProgramInRuntime([&] {
-        QTimer::singleShot(10, [] { Unit("TestWindow", "按钮1"); EndProgram(); });
+        QTimer::singleShot(10, [] {
+            Unit("TestWindow", "按钮1");
+            EndProgram();
+        });
         WaitWithEvents([] { return false; }, -1);
         returned = true;
     });
@@ -286,7 +294,9 @@ TEST_F(UnitHandles, TheBindingsCheckNamesMisspelledUnitsAndEventsTheirKindNeverR
     RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, {});
     RegisterUnitHandler(kWindow, "按扭1", UnitEvent::Click, {});
     RegisterUnitHandler(kWindow, "标签1", UnitEvent::Click, {});
-    std::erase_if(problems, [&](const Text& p) { return std::find(before.begin(), before.end(), p) != before.end(); });
+    std::erase_if(problems, [&](const Text& p) {
+        return std::find(before.begin(), before.end(), p) != before.end();
+    });
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("按扭1"), Text::npos);
     EXPECT_NE(problems[1].find("标签1"), Text::npos);

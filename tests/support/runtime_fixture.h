@@ -2,8 +2,8 @@
 // A strict runtime session in a fresh program folder: every prompt needs a queued answer, and
 // one nobody expected fails the test instead of hanging it.
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "platform/files/files.h"
 #include "platform/forms/qt_text.h"
@@ -12,8 +12,9 @@
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        runtime_testing::BeginStrictSession(
-            [](const Text& what) { ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString(); });
+        runtime_testing::BeginStrictSession([](const Text& what) {
+            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
+        });
         ASSERT_TRUE(m_folder.isValid());
         SetProgramFolderForTests(FromQString(m_folder.path()));
     }

@@ -1,7 +1,7 @@
 // The page fetch: its prefix rule, conversions and the wait that keeps the window thread
 // handling events, ends on time and never leaves its worker behind.
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include <climits>
 
@@ -60,8 +60,8 @@ TEST_F(PageFetch, BlankUrlSendsNothingAndKeepsTheCallersText) {
     Text url = "   ";
     Text headers = "untouched";
     FetchOutcome outcome;
-    EXPECT_TRUE(FetchWebPage(url, 0, {}, {}, {}, {}, 5, &headers, 0, nullptr, true, {}, &outcome)
-                    .empty());
+    EXPECT_TRUE(
+        FetchWebPage(url, 0, {}, {}, {}, {}, 5, &headers, 0, nullptr, true, {}, &outcome).empty());
     EXPECT_EQ(url, "   ");
     EXPECT_EQ(headers, "untouched");
     EXPECT_EQ(outcome.end, FetchOutcome::End::Blank);

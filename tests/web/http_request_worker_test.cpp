@@ -30,8 +30,12 @@ std::unique_ptr<RequestRecord> RunWorker(const Text& url, const Text& method = "
                                          const Bytes& postData = {}, const Text& cookies = {},
                                          bool redirects = true) {
     auto record = std::make_unique<RequestRecord>();
-    record->slots = {TextToBytes(url),     TextToBytes(method), TextToBytes(proxy),
-                     TextToBytes(headers), postData,            TextToBytes(cookies),
+    record->slots = {TextToBytes(url),
+                     TextToBytes(method),
+                     TextToBytes(proxy),
+                     TextToBytes(headers),
+                     postData,
+                     TextToBytes(cookies),
                      TextToBytes(ToText(redirects))};
     HttpRequestWorker(*record);
     return record;
@@ -105,36 +109,78 @@ TEST_P(WorkerHeaders, SendsTheHeaderTextByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkerHeaders,
     ::testing::Values(
-        HeaderCase{"Defaults", "GET", "", "", "",
+        HeaderCase{"Defaults",
+                   "GET",
+                   "",
+                   "",
+                   "",
                    {kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
-        HeaderCase{"AcceptLanguageAlsoStandsForAccept", "GET", "Accept-Language: en\r\n", "", "",
+        HeaderCase{"AcceptLanguageAlsoStandsForAccept",
+                   "GET",
+                   "Accept-Language: en\r\n",
+                   "",
+                   "",
                    {"Accept-Language: en", "Referer: <url>"}},
-        HeaderCase{"RefererInsideAnotherNameCounts", "GET", "X-Referer-Id: 7\r\n", "", "",
+        HeaderCase{"RefererInsideAnotherNameCounts",
+                   "GET",
+                   "X-Referer-Id: 7\r\n",
+                   "",
+                   "",
                    {"X-Referer-Id: 7", kDefaultAccept, "Accept-Language: zh-cn"}},
-        HeaderCase{"RefererNoMarkerIsTakenOut", "GET", "X-A: 1\r\nRefererNo\r\n", "", "",
+        HeaderCase{"RefererNoMarkerIsTakenOut",
+                   "GET",
+                   "X-A: 1\r\nRefererNo\r\n",
+                   "",
+                   "",
                    {"X-A: 1", kDefaultAccept, "Accept-Language: zh-cn"}},
-        HeaderCase{"CallersAgentIsSentOnce", "GET", "User-Agent: Tester 1\r\n", "", "",
-                   {"User-Agent: Tester 1", kDefaultAccept, "Referer: <url>",
-                    "Accept-Language: zh-cn"}},
-        HeaderCase{"UnendedLineJoinsTheFirstDefault", "GET", "X-A: 1", "", "",
+        HeaderCase{
+            "CallersAgentIsSentOnce",
+            "GET",
+            "User-Agent: Tester 1\r\n",
+            "",
+            "",
+            {"User-Agent: Tester 1", kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
+        HeaderCase{"UnendedLineJoinsTheFirstDefault",
+                   "GET",
+                   "X-A: 1",
+                   "",
+                   "",
                    {"X-A: 1" + kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
-        HeaderCase{"CookieTextGoesLastAndAlone", "GET", "", "", "s=1; t=2",
-                   {kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn",
-                    "Cookie: s=1; t=2"}},
-        HeaderCase{"PostWithDataGetsTypeAndLength", "POST", "", "k=v&x=1", "",
+        HeaderCase{
+            "CookieTextGoesLastAndAlone",
+            "GET",
+            "",
+            "",
+            "s=1; t=2",
+            {kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn", "Cookie: s=1; t=2"}},
+        HeaderCase{"PostWithDataGetsTypeAndLength",
+                   "POST",
+                   "",
+                   "k=v&x=1",
+                   "",
                    {kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn",
                     "Content-Type: application/x-www-form-urlencoded", "Content-Length: 7"}},
-        HeaderCase{"PostWithoutDataGetsNeither", "POST", "", "", "",
+        HeaderCase{"PostWithoutDataGetsNeither",
+                   "POST",
+                   "",
+                   "",
+                   "",
                    {kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
-        HeaderCase{"PostKeepsTheCallersLength", "POST", "Content-Length: 3\r\n", "abc", "",
-                   {"Content-Length: 3", kDefaultAccept, "Referer: <url>",
-                    "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded"}}),
+        HeaderCase{"PostKeepsTheCallersLength",
+                   "POST",
+                   "Content-Length: 3\r\n",
+                   "abc",
+                   "",
+                   {"Content-Length: 3", kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn",
+                    "Content-Type: application/x-www-form-urlencoded"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RequestWorker, AnswerFillsBodyHeadersAndCookies) {
-    m_server.SetDefault(Reply::Page(
-        "the body", 200, {{"Set-Cookie", "a=1; path=/"}, {"Set-Cookie", "b=2; path=/"},
-                          {"Set-Cookie", "flag"}, {"X-Not-Set-Cookie", "c=3"}}));
+    m_server.SetDefault(Reply::Page("the body", 200,
+                                    {{"Set-Cookie", "a=1; path=/"},
+                                     {"Set-Cookie", "b=2; path=/"},
+                                     {"Set-Cookie", "flag"},
+                                     {"X-Not-Set-Cookie", "c=3"}}));
     const auto record = RunWorker(m_server.Url("/"));
     EXPECT_EQ(Slot(*record, 0), "the body");
     EXPECT_EQ(Slot(*record, 1), "a=1;b=2;;");
@@ -212,8 +258,7 @@ TEST_F(RequestWorker, ProxyServesPlainHttpAndTheEnvironmentIsIgnored) {
     // Nothing listens at the URL's own port: only the proxy can answer.
     const std::string far =
         "http://127.0.0.1:" + std::to_string(test_http::RefusedPort()) + "/page?q=1";
-    const auto record =
-        RunWorker(far, "GET", "127.0.0.1:" + std::to_string(proxy.Port()));
+    const auto record = RunWorker(far, "GET", "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(Slot(*record, 0), "via proxy");
     ASSERT_TRUE(proxy.WaitForRequests(1));
     EXPECT_EQ(proxy.Requests().at(0).target, far);
