@@ -31,10 +31,7 @@ struct State {
     std::vector<QEventLoop*> loops;
     Handler exitRoutine;
     bool ending = false;
-    int screenWidth = 0;  // a test's stand-in screen; 0 means the real one
-    int screenHeight = 0;
-    int screenLeft = 0;
-    int screenTop = 0;
+    QRect standInScreen;  // a test's stand-in screen; empty means the real one
 };
 State& state();
 
@@ -49,6 +46,8 @@ const Handler* FindWindowHandler(const Text& window, WindowEvent event);
 const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event);
 
 QWidget* FindWindow(const Text& window);  // nullptr when not open
+// Drops a window from the open ones; handles and guards taken on it see it closed.
+void ForgetWindow(const Text& window);
 // The runtime's window-thread calls come from the window thread only. Handle calls make this check
 // millions of times in a refill, so the known window thread is compared first.
 extern thread_local bool onWindowThread __attribute__((tls_model("initial-exec")));

@@ -76,14 +76,18 @@ QWidget* FindWindow(const Text& window) {
     const auto found = windows.find(window);
     if (found == windows.end()) return nullptr;
     if (!found->second) {
-        windows.erase(found);
-        if (auto flag = state().openFlags.find(window); flag != state().openFlags.end()) {
-            *flag->second = false;
-            state().openFlags.erase(flag);
-        }
+        ForgetWindow(window);
         return nullptr;
     }
     return found->second.data();
+}
+
+void ForgetWindow(const Text& window) {
+    state().windows.erase(window);
+    if (auto flag = state().openFlags.find(window); flag != state().openFlags.end()) {
+        *flag->second = false;
+        state().openFlags.erase(flag);
+    }
 }
 
 thread_local bool onWindowThread __attribute__((tls_model("initial-exec"))) = false;
@@ -117,11 +121,7 @@ void CloseWindow(const Text& window, bool byUser) {
         widget = FindWindow(window);
         if (widget == nullptr || state().ending) return;
     }
-    state().windows.erase(window);
-    if (auto flag = state().openFlags.find(window); flag != state().openFlags.end()) {
-        *flag->second = false;
-        state().openFlags.erase(flag);
-    }
+    ForgetWindow(window);
     widget->hide();
     if (auto* loop = qvariant_cast<QEventLoop*>(widget->property("modalLoop"))) loop->exit(0);
     if (const Handler* handler = FindWindowHandler(window, WindowEvent::Destroyed))
@@ -200,26 +200,18 @@ void MakeChildWindow(const Text& child, const Text& parent) {
     inner->show();
 }
 
-int GetScreenWidth() {
-    if (state().screenWidth > 0) return state().screenWidth;
+namespace {
+
+// A test's stand-in screen, or the primary screen.
+QRect ScreenRect() {
+    if (!state().standInScreen.isEmpty()) return state().standInScreen;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
+    return screen ? screen->geometry() : QRect();
 }
 
-int GetScreenLeft() {
-    if (state().screenWidth > 0) return state().screenLeft;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().x() : 0;
-}
+}  // namespace
 
-int GetScreenTop() {
-    if (state().screenHeight > 0) return state().screenTop;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().y() : 0;
-}
-
-int GetScreenHeight() {
-    if (state().screenHeight > 0) return state().screenHeight;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
+int GetScreenWidth() { return ScreenRect().width(); }
+int GetScreenHeight() { return ScreenRect().height(); }
+int GetScreenLeft() { return ScreenRect().x(); }
+int GetScreenTop() { return ScreenRect().y(); }

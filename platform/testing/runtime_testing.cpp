@@ -149,19 +149,21 @@ int UnusedAnswers() {
 }
 
 void SetScreenSize(int width, int height) {
-    state().screenWidth = width;
-    state().screenHeight = height;
-    state().screenLeft = 0;
-    state().screenTop = 0;
+    SetScreenGeometry(0, 0, width, height);
 }
 
 namespace {
 
+// A unit of an open window, or nullptr: user actions report a missing one themselves.
+QWidget* UnitOrNull(const Text& window, const Text& unit) {
+    QWidget* form = FindWindow(window);
+    return form ? form->findChild<QWidget*>(ToQString(unit)) : nullptr;
+}
+
 // The unit a user action aims at; a missing unit or one of another kind fails the test.
 template <typename W>
 W* ActionTarget(const Text& window, const Text& unit, const char* action) {
-    QWidget* widget =
-        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
+    QWidget* widget = UnitOrNull(window, unit);
     if (auto* typed = qobject_cast<W*>(widget)) return typed;
     Fail(Text(action) + ": " + window + "." + unit +
          (widget ? " is a " + Text(KindOf(widget).Name()) : Text(" does not exist")));
@@ -171,9 +173,7 @@ W* ActionTarget(const Text& window, const Text& unit, const char* action) {
 }  // namespace
 
 void SetScreenGeometry(int left, int top, int width, int height) {
-    SetScreenSize(width, height);
-    state().screenLeft = left;
-    state().screenTop = top;
+    state().standInScreen = QRect(left, top, width, height);
 }
 
 void Click(const Text& window, const Text& unit) {
@@ -181,8 +181,7 @@ void Click(const Text& window, const Text& unit) {
 }
 
 void TypeText(const Text& window, const Text& unit, const Text& text) {
-    QWidget* widget =
-        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
+    QWidget* widget = UnitOrNull(window, unit);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         // As a user types: each character goes through the box's own checks.
         edit->setFocus();
@@ -196,8 +195,7 @@ void TypeText(const Text& window, const Text& unit, const Text& text) {
 }
 
 void SelectItem(const Text& window, const Text& unit, int index) {
-    QWidget* widget =
-        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
+    QWidget* widget = UnitOrNull(window, unit);
     if (auto* combo = qobject_cast<QComboBox*>(widget))
         combo->setCurrentIndex(index);
     else if (auto* list = qobject_cast<QListWidget*>(widget))
@@ -211,8 +209,7 @@ void SelectItem(const Text& window, const Text& unit, int index) {
 }
 
 void DoubleClickItem(const Text& window, const Text& unit, int index) {
-    QWidget* widget =
-        FindWindow(window) ? FindWindow(window)->findChild<QWidget*>(ToQString(unit)) : nullptr;
+    QWidget* widget = UnitOrNull(window, unit);
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         if (index < 0 || index >= list->count()) return;
         list->setCurrentRow(index);
