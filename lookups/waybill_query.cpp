@@ -116,25 +116,6 @@ Text FaultLine(const FetchOutcome& outcome) {
     return {};
 }
 
-// Fetches the page of menu for the encoded keyword. A failure is logged here; the page is
-// empty then.
-Branch FetchQueryPage(const Text& menu, const Text& encodedKeyword, const WindowGuard& window,
-                      Text& page, bool& fetched) {
-    Text address = "http://" + kCarrierHost + kQueryPath + menu + "&keyword=" + encodedKeyword;
-    FetchOutcome outcome;
-    const Bytes body = FetchWebPage(address, 0, {}, {}, {}, {}, timeoutSeconds, nullptr, kUtf8ToGbk,
-                                    nullptr, true, kTrackingWindow, &outcome);
-    if (!window.IsOpen()) return Branch::WindowGone;
-    const Text fault = FaultLine(outcome);
-    fetched = fault.empty();
-    if (!fetched) {
-        AppendQueryLog(fault);
-        return Branch::Ended;
-    }
-    page = ToText(body);
-    return Branch::Ended;
-}
-
 // Appends the matches of the last pattern to list, groups 1..columns to columns 0.., and
 // gives whether there were any.
 bool ListMatches(const ListView& list, int columns, bool showEachRow) {
@@ -158,11 +139,18 @@ std::optional<Text> FetchBranchPage(const Text& menu, bool utf8, const WindowGua
     end = Branch::WindowGone;
     const auto keyword = EncodeKeyword(EditBox(kTrackingWindow, "编辑框1").Content(), utf8, window);
     if (!keyword) return std::nullopt;
-    Text page;
-    bool fetched = false;
-    if (FetchQueryPage(menu, *keyword, window, page, fetched) != Branch::Ended) return std::nullopt;
+    Text address = "http://" + kCarrierHost + kQueryPath + menu + "&keyword=" + *keyword;
+    FetchOutcome outcome;
+    const Bytes body = FetchWebPage(address, 0, {}, {}, {}, {}, timeoutSeconds, nullptr, kUtf8ToGbk,
+                                    nullptr, true, kTrackingWindow, &outcome);
+    if (!window.IsOpen()) return std::nullopt;
     end = Branch::Ended;
-    if (!fetched) return std::nullopt;
+    // A failure is logged as one line, and nothing is cut.
+    if (const Text fault = FaultLine(outcome); !fault.empty()) {
+        AppendQueryLog(fault);
+        return std::nullopt;
+    }
+    Text page = ToText(body);
     if (Contains(page, kNotFound)) {
         AppendQueryLog("抱歉，没有找到您要查询的数据..........");
         return std::nullopt;

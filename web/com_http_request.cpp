@@ -35,21 +35,6 @@ void SetHeaderLine(HttpRequestObject& object, const Text& line) {
     object.SetRequestHeader(line.substr(0, colon), line.substr(colon + 1));
 }
 
-// The name of a header line, before its colon; empty when it has none.
-Text HeaderName(const Text& line) {
-    const std::size_t colon = line.find(':');
-    return colon == Text::npos ? Text() : TrimBlanks(line.substr(0, colon));
-}
-
-// The cookie's name=value: from "Set-Cookie:" to the first ";" or the end of the line.
-Text CookiePair(const Text& line) {
-    const int p = FindInText(line, "Set-Cookie:", 0, true);
-    if (p == -1) return {};
-    const Text rest = GetMidText(line, p + GetTextLength("Set-Cookie:"), GetTextLength(line));
-    const int semicolon = FindInText(rest, ";");
-    return semicolon == -1 ? rest : GetLeftText(rest, semicolon - 1);
-}
-
 }  // namespace
 
 Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* cookies,
@@ -79,12 +64,9 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
     if (headers->empty()) *headers = "Referer: " + url + kDefaultRequestHeaderBlock;
     if (!cookies->empty()) object->SetRequestHeader("Cookie", *cookies);
 
-    if (FindInText(*headers, "\r\n") != -1) {
-        for (const Text& piece : SplitText(*headers, "\r\n"))
-            if (FindInText(piece, ":") != -1) SetHeaderLine(*object, piece);
-    } else if (FindInText(*headers, ":") != -1) {
-        SetHeaderLine(*object, *headers);
-    }
+    // A text without a line break is one piece: one header line.
+    for (const Text& piece : SplitText(*headers, "\r\n"))
+        if (FindInText(piece, ":") != -1) SetHeaderLine(*object, piece);
 
     if (bodyBytes.empty())
         object->Send(bodyText);
@@ -96,14 +78,17 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
 
     receivedCookies->clear();
     for (const Text& line : SplitText(*responseHeaders, "\r\n")) {
+        const std::size_t colon = line.find(':');
+        if (colon == Text::npos) continue;
+        const Text name = TrimBlanks(line.substr(0, colon));
+        const Text value = line.substr(colon + 1);
         // Only a Location header names the target: Content-Location is another thing.
-        if (CompareText(HeaderName(line), "Location", true) == 0)
-            *location =
-                TrimBlanks(GetMidText(line, FindInText(line, ":") + 1, GetTextLength(line)));
+        if (CompareText(name, "Location", true) == 0) *location = TrimBlanks(value);
         // By name too: a header merely mentioning Set-Cookie added an empty entry, and a
-        // lower-case set-cookie (as HTTP allows) lost its cookie.
-        if (CompareText(HeaderName(line), "Set-Cookie", true) == 0)
-            *receivedCookies += TrimBlanks(CookiePair(line)) + "; ";
+        // lower-case set-cookie (as HTTP allows) lost its cookie. The pair runs to the first
+        // ";" or the end of the line.
+        if (CompareText(name, "Set-Cookie", true) == 0)
+            *receivedCookies += TrimBlanks(value.substr(0, value.find(';'))) + "; ";
     }
     MergeCookies(*cookies, *receivedCookies);
     return body;

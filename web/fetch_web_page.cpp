@@ -41,8 +41,6 @@ private:
     std::thread m_thread;
 };
 
-Text SlotText(const Bytes& slot) { return ToText(slot); }
-
 }  // namespace
 
 Bytes FetchWebPage(Text& url, int method, const Text& proxy, const Text& extraHeaders,
@@ -93,7 +91,7 @@ Bytes FetchWebPage(Text& url, int method, const Text& proxy, const Text& extraHe
         // One wait for the whole time: events that come during it do not restart it.
         const WaitEnd end =
             WaitWithEvents([&record] { return record->done.load(std::memory_order_acquire); },
-                           waitMs, cancelWindow.empty() ? WindowGuard() : window);
+                           waitMs, window);
         windowClosed = end == WaitEnd::WindowClosed;
         // A worker that ends as the time runs out counts as late, as does any worker when the
         // time-out is 0.
@@ -112,13 +110,13 @@ Bytes FetchWebPage(Text& url, int method, const Text& proxy, const Text& extraHe
     result.status = record->outcome.status;
     result.fault = record->outcome.fault;
     report(FetchOutcome::End::Answered);
-    if (responseHeaders) *responseHeaders = SlotText(record->slots[5]);
-    if (receivedCookies) *receivedCookies = SlotText(record->slots[1]);
+    if (responseHeaders) *responseHeaders = ToText(record->slots[5]);
+    if (receivedCookies) *receivedCookies = ToText(record->slots[1]);
     switch (conversion) {
         case kUtf8ToGbk:
-            return TextToBytes(Utf8ToGbk(SlotText(record->slots[0])));
+            return TextToBytes(Utf8ToGbk(ToText(record->slots[0])));
         case kBig5ToSimplifiedGbk:
-            return TextToBytes(Big5ToSimplifiedGbk(SlotText(record->slots[0])));
+            return TextToBytes(Big5ToSimplifiedGbk(ToText(record->slots[0])));
         default:
             return record->slots[0];
     }

@@ -18,28 +18,16 @@ Text TwoHexDigits(std::uint8_t b) {
 
 }  // namespace
 
-Text UrlEncodeUtf8(const Text& text, bool keepPlain) {
-    const Bytes bytes = TextToBytes(GbkToUtf8(text));
+Text UrlEncodeUtf8(const Text& text, bool keepPlain) { return UrlEncode(text, keepPlain, true); }
+
+Text UrlEncode(const Text& text, bool keepPlain, bool utf8) {
+    const Bytes bytes = utf8 ? TextToBytes(GbkToUtf8(text)) : TextToBytes(text);
     Text result;
     for (const std::uint8_t b : bytes) {
         if (keepPlain && IsPlainByte(b))
             result += ByteToChar(b);
         else
             result += "%" + TwoHexDigits(b);
-        ProcessPendingEvents();
-    }
-    return result;
-}
-
-Text UrlEncode(const Text& text, bool keepPlain, bool utf8) {
-    const Bytes bytes = utf8 ? TextToBytes(GbkToUtf8(text)) : TextToBytes(text);
-    Text result;
-    for (const std::uint8_t b : bytes) {
-        const Text hex = TwoHexDigits(b);
-        if (keepPlain && IsPlainByte(b))
-            result += ByteToChar(b);
-        else
-            result += "%" + hex;
         ProcessPendingEvents();
     }
     return result;
