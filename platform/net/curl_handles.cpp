@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
+
+#include "platform/text/text.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ std::shared_ptr<const HostMap> currentMap;  // null: no map, real name resolutio
 std::shared_ptr<const HostMap> MapSnapshot() {
     std::lock_guard lock(mapMutex);
     return currentMap;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 bool IsIpLiteral(std::string host) {
@@ -42,7 +36,7 @@ std::string CurrentHost(CURL* easy) {
     if (curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) return {};
     std::string result = host;
     curl_free(host);
-    return Lower(result);
+    return ToLowerText(result);
 }
 
 }  // namespace
@@ -77,6 +71,37 @@ bool AppendToList(SlistHandle& list, const std::string& line) {
     return true;
 }
 
+bool AppendHeader(SlistHandle& list, const std::string& line) {
+    const auto colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos ||
+        line.find_first_not_of(" \t", colon + 1) != std::string::npos)
+        return AppendToList(list, line);
+    return AppendToList(list, line.substr(0, colon) + ";");
+}
+
+bool SuppressUnlessSet(SlistHandle& list, std::initializer_list<const char*> names) {
+    for (const std::string name : names) {
+        bool set = false;
+        for (const curl_slist* item = list.get(); item && !set; item = item->next) {
+            const std::string line = item->data;
+            // A blank value was written as "Name;"; a line with neither libcurl ignores.
+            const auto end = line.find_first_of(":;");
+            set = end != std::string::npos && CompareText(line.substr(0, end), name, true) == 0;
+        }
+        if (!set && !AppendToList(list, name + ":")) return false;
+    }
+    return true;
+}
+
+AnswerLine ReadAnswerLine(const char* data, std::size_t size) {
+    AnswerLine line{std::string(data, size)};
+    while (!line.text.empty() && (line.text.back() == '\n' || line.text.back() == '\r'))
+        line.text.pop_back();
+    // libcurl takes a status line's "HTTP/" in any case.
+    line.startsAnswer = CompareText(GetLeftText(line.text, 5), "HTTP/", true) == 0;
+    return line;
+}
+
 struct CommonOptions::State {
     CURL* easy = nullptr;
     std::shared_ptr<const HostMap> map;
@@ -93,7 +118,7 @@ int CommonOptions::RefuseUnmappedNames(void*, void*, void* data) {
     if (host.empty()) return 1;
     if (IsIpLiteral(host)) return 0;
     for (const TestHostRoute& route : *state->map)
-        if (Lower(route.host) == host) return route.port ? 0 : 1;
+        if (ToLowerText(route.host) == host) return route.port ? 0 : 1;
     return 1;
 }
 
@@ -109,10 +134,7 @@ CURLcode CommonOptions::ApplyTo(CURL* easy) {
         }
     }
 
-    CURLcode result = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (result == CURLE_OK) result = curl_easy_setopt(easy, option, value);
-    };
+    OptionSetter set(easy);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -131,7 +153,7 @@ CURLcode CommonOptions::ApplyTo(CURL* easy) {
     }
     // The old lists go only once the handle points at the new ones.
     m_state = std::move(state);
-    return result;
+    return set.result();
 }
 
 }  // namespace curl

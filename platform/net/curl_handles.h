@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,42 @@ ShareHandle NewShare();
 
 // Appends a copy of line; false (the list as it was) when libcurl has no memory for it.
 bool AppendToList(SlistHandle& list, const std::string& line);
+
+// Appends a request header line "Name: value" (a line without a colon goes as it is). libcurl
+// drops a header whose value is blank, so that one goes as "Name;", which it sends as "Name:".
+bool AppendHeader(SlistHandle& list, const std::string& line);
+// Appends "Name:" for each name no line of list sets (ASCII case ignored), so that libcurl leaves
+// out its own header of that name.
+bool SuppressUnlessSet(SlistHandle& list, std::initializer_list<const char*> names);
+
+// One call of a header callback: the line without its line break, and whether it is a status
+// line, which begins a new answer (an interim one, or one after a redirect).
+struct AnswerLine {
+    std::string text;
+    bool startsAnswer = false;
+};
+AnswerLine ReadAnswerLine(const char* data, std::size_t size);
+
+// Sets options one after another until one fails.
+class OptionSetter {
+public:
+    explicit OptionSetter(CURL* easy, CURLcode result = CURLE_OK)
+        : m_easy(easy), m_result(result) {}
+    template <typename Value>
+    void operator()(CURLoption option, Value value) {
+        if (m_result == CURLE_OK) m_result = curl_easy_setopt(m_easy, option, value);
+    }
+    // Counts as the first failure unless one came before.
+    void Fail(CURLcode code) {
+        if (m_result == CURLE_OK) m_result = code;
+    }
+    // CURLE_OK, or the first failure.
+    CURLcode result() const { return m_result; }
+
+private:
+    CURL* m_easy;
+    CURLcode m_result;
+};
 
 // What every easy handle of the program gets: http and https only (redirects too), HTTP/1.1,
 // no signals, TLS verified, a direct connection (no proxy from the environment; a transport that

@@ -31,8 +31,6 @@ bool HoldsLineBreakOrZero(const Text& text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != Text::npos;
 }
 
-bool SameName(const Text& a, const Text& b) { return CompareText(a, b, true) == 0; }
-
 class CurlRequestObject : public HttpRequestObject {
 public:
     explicit CurlRequestObject(curl::EasyHandle easy) : m_easy(std::move(easy)) {}
@@ -124,10 +122,7 @@ bool CurlRequestObject::SetUp(const std::string& body, curl::SlistHandle& header
     curl_easy_reset(easy);
     if (m_options.ApplyTo(easy) != CURLE_OK) return false;
 
-    CURLcode result = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (result == CURLE_OK) result = curl_easy_setopt(easy, option, value);
-    };
+    curl::OptionSetter set(easy);
     set(CURLOPT_URL, m_url.c_str());
     set(CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -153,19 +148,9 @@ bool CurlRequestObject::SetUp(const std::string& body, curl::SlistHandle& header
 
     // Only the headers set go out: libcurl's own Accept, Content-Type and Expect are
     // suppressed unless the caller set them.
-    auto setByCaller = [&](const char* name) {
-        for (const auto& [n, v] : m_headers)
-            if (SameName(n, name)) return true;
-        return false;
-    };
-    for (const auto& [name, value] : m_headers) {
-        // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ":" + value;
-        if (!curl::AppendToList(headers, line)) return false;
-    }
-    for (const char* name : {"Accept", "Content-Type", "Expect"})
-        if (!setByCaller(name) && !curl::AppendToList(headers, std::string(name) + ":"))
-            return false;
+    for (const auto& [name, value] : m_headers)
+        if (!curl::AppendHeader(headers, name + ":" + value)) return false;
+    if (!curl::SuppressUnlessSet(headers, {"Accept", "Content-Type", "Expect"})) return false;
     set(CURLOPT_HTTPHEADER, headers.get());
 
     set(CURLOPT_WRITEFUNCTION, &OnBody);
@@ -177,7 +162,7 @@ bool CurlRequestObject::SetUp(const std::string& body, curl::SlistHandle& header
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_PREREQFUNCTION, &OnConnected);
     set(CURLOPT_PREREQDATA, static_cast<void*>(this));
-    return result == CURLE_OK;
+    return set.result() == CURLE_OK;
 }
 
 void CurlRequestObject::Perform(const std::string& body) {
@@ -206,20 +191,20 @@ size_t CurlRequestObject::OnHeader(char* data, size_t size, size_t count, void* 
     auto* object = static_cast<CurlRequestObject*>(self);
     const size_t n = size * count;
     object->m_lastActivity = Clock::now();
-    std::string line(data, n);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new answer (after a redirect or an interim one): only the final one is kept.
+    const curl::AnswerLine line = curl::ReadAnswerLine(data, n);
+    if (line.startsAnswer) {
+        // Only the final answer is kept.
         object->m_headerLines.clear();
         object->m_headerBytes = 0;
         object->m_body.clear();
-        const auto space = line.find(' ');
-        object->m_status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+        const auto space = line.text.find(' ');
+        object->m_status =
+            space == std::string::npos ? 0 : std::atoi(line.text.c_str() + space + 1);
         return n;
     }
     object->m_headerBytes += n;
     if (object->m_headerBytes > kHeaderCap) return 0;
-    if (!line.empty()) object->m_headerLines.push_back(line);
+    if (!line.text.empty()) object->m_headerLines.push_back(line.text);
     return n;
 }
 

@@ -60,16 +60,6 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-    return Lower(s.substr(0, prefix.size())) == Lower(prefix);
-}
-
 std::vector<std::string> HeaderLines(const Text& headers) {
     std::vector<std::string> lines;
     std::string line;
@@ -83,12 +73,6 @@ std::vector<std::string> HeaderLines(const Text& headers) {
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
-}
-
-bool HasHeader(const std::vector<std::string>& lines, const std::string& name) {
-    for (const std::string& line : lines)
-        if (StartsWithNoCase(line, name + ":")) return true;
-    return false;
 }
 
 NetFault FaultOf(CURLcode code, CURL* easy, bool overCap, long status) {
@@ -145,7 +129,8 @@ std::unique_ptr<InternetSession> InternetSession::Open(const Text& agent, const 
     session->m_agent = agent;
     if (!proxy.empty()) {
         // "http=host:port": the only form the worker gives; the proxy serves plain HTTP.
-        session->m_httpProxy = StartsWithNoCase(proxy, "http=") ? proxy.substr(5) : proxy;
+        session->m_httpProxy =
+            CompareText(GetLeftText(proxy, 5), "http=", true) == 0 ? proxy.substr(5) : proxy;
     }
     return session;
 }
@@ -193,12 +178,11 @@ struct HttpRequest::Impl {
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         auto* impl = static_cast<Impl*>(self);
         const std::size_t n = size * count;
-        std::string line(data, n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (StartsWithNoCase(line, "HTTP/")) impl->rawHeaders.clear();
-        if (line.empty()) return n;
-        if (impl->rawHeaders.size() + line.size() + 2 > kRawHeaderCap) return 0;
-        impl->rawHeaders += line + "\r\n";
+        const curl::AnswerLine line = curl::ReadAnswerLine(data, n);
+        if (line.startsAnswer) impl->rawHeaders.clear();
+        if (line.text.empty()) return n;
+        if (impl->rawHeaders.size() + line.text.size() + 2 > kRawHeaderCap) return 0;
+        impl->rawHeaders += line.text + "\r\n";
         return n;
     }
 };
@@ -225,10 +209,7 @@ std::unique_ptr<HttpRequest> HttpRequest::Open(const InternetConnection& connect
 bool HttpRequest::Send(const Text& headers, const Bytes& body, const InternetCancel& cancel) {
     Impl& m = *m_impl;
     CURL* easy = m.easy.get();
-    CURLcode setup = m.options.ApplyTo(easy);
-    auto set = [&](CURLoption option, auto value) {
-        if (setup == CURLE_OK) setup = curl_easy_setopt(easy, option, value);
-    };
+    curl::OptionSetter set(easy, m.options.ApplyTo(easy));
     set(CURLOPT_URL, m.url.c_str());
     set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_USERAGENT, m.agent.c_str());
@@ -245,16 +226,13 @@ bool HttpRequest::Send(const Text& headers, const Bytes& body, const InternetCan
         for (const std::string& line : Cookies().Lines()) set(CURLOPT_COOKIELIST, line.c_str());
     }
 
-    const std::vector<std::string> lines = HeaderLines(headers);
-    for (const std::string& line : lines)
-        if (!curl::AppendToList(m.headerList, line)) setup = CURLE_OUT_OF_MEMORY;
+    for (const std::string& line : HeaderLines(headers))
+        if (!curl::AppendHeader(m.headerList, line)) set.Fail(CURLE_OUT_OF_MEMORY);
     // libcurl adds nothing of its own but Host and, when the text has none, User-Agent.
-    std::vector<std::string> suppressed = {"Accept", "Expect"};
     const bool post = m.method == "POST";
-    if (post) suppressed.insert(suppressed.end(), {"Content-Type", "Content-Length"});
-    for (const std::string& name : suppressed)
-        if (!HasHeader(lines, name) && !curl::AppendToList(m.headerList, name + ":"))
-            setup = CURLE_OUT_OF_MEMORY;
+    if (!curl::SuppressUnlessSet(m.headerList, {"Accept", "Expect"}) ||
+        (post && !curl::SuppressUnlessSet(m.headerList, {"Content-Type", "Content-Length"})))
+        set.Fail(CURLE_OUT_OF_MEMORY);
     set(CURLOPT_HTTPHEADER, m.headerList.get());
 
     if (post) {
@@ -271,7 +249,7 @@ bool HttpRequest::Send(const Text& headers, const Bytes& body, const InternetCan
     set(CURLOPT_WRITEDATA, static_cast<void*>(&m));
     set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&m));
-    if (setup != CURLE_OK) {
+    if (set.result() != CURLE_OK) {
         m.outcome = NetOutcome{0, NetFault::ConnectFailed};
         return false;
     }
@@ -336,8 +314,9 @@ NetOutcome HttpRequest::Outcome() const { return m_impl->outcome; }
 bool InternetSetCookie(const Text& url, const Text& name, const Text& data) {
     std::string host;
     for (const char* scheme : {"http://", "https://"})
-        if (StartsWithNoCase(url, scheme)) host = url.substr(std::strlen(scheme));
-    host = Lower(host.substr(0, host.find_first_of("/:?#")));
+        if (CompareText(GetLeftText(url, GetTextLength(scheme)), scheme, true) == 0)
+            host = url.substr(std::strlen(scheme));
+    host = ToLowerText(host.substr(0, host.find_first_of("/:?#")));
     const std::string cookieName = Trim(name);
     if (host.empty() || cookieName.empty()) return false;
     // A tab or line break would split the stored line.
@@ -355,7 +334,7 @@ bool InternetSetCookie(const Text& url, const Text& name, const Text& data) {
         const std::string attribute = Trim(data.substr(at + 1, next - at - 1));
         at = next;
         const auto equals = attribute.find('=');
-        const std::string key = Lower(Trim(attribute.substr(0, equals)));
+        const std::string key = ToLowerText(Trim(attribute.substr(0, equals)));
         const std::string text =
             equals == std::string::npos ? "" : Trim(attribute.substr(equals + 1));
         if (key == "path" && !text.empty() && text[0] == '/') path = text;

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/curl_handles.h"
 #include "support/http_server.h"
@@ -129,6 +131,98 @@ TEST_F(CurlHandlesTest, HugeBodyArrivesWhole) {
     const Outcome outcome = Fetch(m_server.Url("/"), 20000);
     EXPECT_EQ(outcome.code, CURLE_OK);
     EXPECT_EQ(outcome.body.size(), 5u * 1024 * 1024);
+}
+
+std::vector<std::string> ListLines(const curl::SlistHandle& list) {
+    std::vector<std::string> lines;
+    for (const curl_slist* item = list.get(); item; item = item->next) lines.push_back(item->data);
+    return lines;
+}
+
+TEST(CurlHeaderLists, BlankValuesAreWrittenSoLibcurlSendsThem) {
+    const struct {
+        std::string line;
+        std::string written;
+    } cases[] = {
+        {"X-A: 1", "X-A: 1"},
+        {"X-A:1", "X-A:1"},
+        {"X-A: a:b", "X-A: a:b"},
+        {"X-A:", "X-A;"},
+        {"X-A: ", "X-A;"},
+        {"X-A: \t ", "X-A;"},
+        {"no colon", "no colon"},
+        {"X-A;", "X-A;"},
+        {": nameless", ": nameless"},
+        {":", ":"},
+    };
+    for (const auto& c : cases) {
+        curl::SlistHandle list;
+        ASSERT_TRUE(curl::AppendHeader(list, c.line));
+        EXPECT_EQ(ListLines(list), std::vector<std::string>{c.written}) << c.line;
+    }
+}
+
+TEST(CurlHeaderLists, DefaultsAreSuppressedOnlyWhenNotSet) {
+    const struct {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> added;
+    } cases[] = {
+        {"none given", {}, {"Accept:", "Expect:"}},
+        {"any case", {"accept: x", "EXPECT: y"}, {}},
+        {"blank value", {"Accept;"}, {"Expect:"}},
+        {"name must end at the separator",
+         {"Accept-Language: en", "Expected: 1"},
+         {"Accept:", "Expect:"}},
+        {"a line libcurl ignores sets nothing", {"Accept"}, {"Accept:", "Expect:"}},
+    };
+    for (const auto& c : cases) {
+        curl::SlistHandle list;
+        for (const std::string& line : c.given) ASSERT_TRUE(curl::AppendToList(list, line));
+        ASSERT_TRUE(curl::SuppressUnlessSet(list, {"Accept", "Expect"}));
+        std::vector<std::string> expected = c.given;
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(ListLines(list), expected) << c.name;
+    }
+}
+
+TEST(CurlHeaderLists, AnswerLinesLoseTheirBreakAndStatusLinesStartAnAnswer) {
+    const struct {
+        std::string data;
+        std::string text;
+        bool startsAnswer;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n", "HTTP/1.1 200 OK", true},
+        {"http/1.1 302 Found\r\n", "http/1.1 302 Found", true},
+        {"X-A: HTTP/1.1\r\n", "X-A: HTTP/1.1", false},
+        {"X-A: 1\n", "X-A: 1", false},
+        {"X-A: 1", "X-A: 1", false},
+        {"\r\n", "", false},
+        {"HTTP", "HTTP", false},
+    };
+    for (const auto& c : cases) {
+        const curl::AnswerLine line = curl::ReadAnswerLine(c.data.data(), c.data.size());
+        EXPECT_EQ(line.text, c.text) << c.data;
+        EXPECT_EQ(line.startsAnswer, c.startsAnswer) << c.data;
+    }
+}
+
+TEST(CurlOptionSetter, StopsAtTheFirstFailure) {
+    curl::EasyHandle easy = curl::NewEasy();
+    ASSERT_NE(easy, nullptr);
+    curl::OptionSetter set(easy.get());
+    set(CURLOPT_NOSIGNAL, 1L);
+    EXPECT_EQ(set.result(), CURLE_OK);
+    set(CURLOPT_PROTOCOLS_STR, "no-such-scheme");
+    const CURLcode failed = set.result();
+    EXPECT_NE(failed, CURLE_OK);
+    set.Fail(CURLE_OUT_OF_MEMORY);
+    set(CURLOPT_URL, "http://127.0.0.1/");
+    EXPECT_EQ(set.result(), failed) << "a later step overwrote the first failure";
+
+    curl::OptionSetter failedBefore(easy.get(), CURLE_OUT_OF_MEMORY);
+    failedBefore(CURLOPT_NOSIGNAL, 1L);
+    EXPECT_EQ(failedBefore.result(), CURLE_OUT_OF_MEMORY);
 }
 
 TEST(HttpServerLifetime, StopMidStallIsPrompt) {

@@ -26,15 +26,6 @@ protected:
         const Bytes body = m_object->ResponseBody();
         return Text(body.begin(), body.end());
     }
-    // The request's header lines, without the request line.
-    std::vector<std::string> SentHeaderLines(std::size_t request = 0) const {
-        const std::string raw = m_server.Requests().at(request).raw;
-        std::vector<std::string> lines;
-        std::size_t start = raw.find("\r\n") + 2;
-        for (std::size_t end; (end = raw.find("\r\n", start)) != start; start = end + 2)
-            lines.push_back(raw.substr(start, end - start));
-        return lines;
-    }
 
     test_http::HttpServer m_server;
     std::unique_ptr<HttpRequestObject> m_object;
@@ -51,10 +42,10 @@ TEST_F(HttpRequestObjectTest, SendsOnlyTheHeadersSetPlusHostAndLength) {
     const auto request = m_server.Requests()[0];
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.body.size(), 2u * 1024 * 1024);
-    EXPECT_EQ(SentHeaderLines(),
-              (std::vector<std::string>{"Host: 127.0.0.1:" + std::to_string(m_server.Port()),
-                                        "X-First: 1", "X-Empty:", "X-Colons: a:b:c",
-                                        "Content-Length: 2097152"}));
+    EXPECT_EQ(request.HeadLines(),
+              (std::vector<std::string>{
+                  "POST /form HTTP/1.1", "Host: 127.0.0.1:" + std::to_string(m_server.Port()),
+                  "X-First: 1", "X-Empty:", "X-Colons: a:b:c", "Content-Length: 2097152"}));
 }
 
 TEST_F(HttpRequestObjectTest, RefusesHeadersThatWouldForgeOthers) {
@@ -71,9 +62,9 @@ TEST_F(HttpRequestObjectTest, RefusesHeadersThatWouldForgeOthers) {
     m_object->SetRequestHeader("X-Kept", " yes");
     m_object->Send();
     ASSERT_EQ(m_server.RequestCount(), 1u);
-    const std::vector<std::string> lines = SentHeaderLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "X-Kept: yes");
+    const std::vector<std::string> lines = m_server.Requests().at(0).HeadLines();
+    ASSERT_EQ(lines.size(), 3u);  // the request line, Host, and the one header kept
+    EXPECT_EQ(lines[2], "X-Kept: yes");
 }
 
 TEST_F(HttpRequestObjectTest, AMethodThatIsNoTokenSendsNothing) {

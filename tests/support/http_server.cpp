@@ -173,6 +173,18 @@ std::string Request::Header(const std::string& name) const {
     return {};
 }
 
+std::vector<std::string> Request::HeadLines() const {
+    std::vector<std::string> lines;
+    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+    std::size_t at = 0;
+    while (at <= head.size()) {
+        const std::size_t end = std::min(head.find("\r\n", at), head.size());
+        lines.push_back(head.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start() {

@@ -74,6 +74,9 @@ struct Request {
     std::string body;
     // The first header of that name (any case); empty when absent.
     std::string Header(const std::string& name) const;
+    // The head as received, one line each, the request line first: what the client wrote,
+    // where headers only has what parses.
+    std::vector<std::string> HeadLines() const;
 };
 
 class HttpServer {

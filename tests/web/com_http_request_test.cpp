@@ -72,15 +72,6 @@ protected:
             if (call.rfind(prefix, 0) == 0) found.push_back(call);
         return found;
     }
-    // The request's header lines, without the request line.
-    std::vector<std::string> SentHeaderLines(std::size_t request = 0) const {
-        const std::string raw = m_server.Requests().at(request).raw;
-        std::vector<std::string> lines;
-        std::size_t start = raw.find("\r\n") + 2;
-        for (std::size_t end; (end = raw.find("\r\n", start)) != start; start = end + 2)
-            lines.push_back(raw.substr(start, end - start));
-        return lines;
-    }
 
     const Text m_url = "http://shop.example/page";
     test_http::HttpServer m_server;
@@ -142,10 +133,10 @@ TEST_F(ComHttpRequestTest, EmptyHeadersBecomeTheDefaultsAndGoOutInOrder) {
                   "Header [User-Agent][ Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; "
                   "Trident/5.0)]",
                   "Header [Content-Type][ application/x-www-form-urlencoded]"}));
-    EXPECT_EQ(SentHeaderLines(),
+    EXPECT_EQ(m_server.Requests().at(0).HeadLines(),
               (std::vector<std::string>{
-                  "Host: shop.example", "Referer: http://shop.example/page", "Accept: */*",
-                  "Accept-Language: zh-cn",
+                  "GET /page HTTP/1.1", "Host: shop.example", "Referer: http://shop.example/page",
+                  "Accept: */*", "Accept-Language: zh-cn",
                   "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)",
                   "Content-Type: application/x-www-form-urlencoded"}));
 }
@@ -169,7 +160,7 @@ TEST_F(ComHttpRequestTest, HeaderLinesAreSplitAtTheirFirstColon) {
         EXPECT_EQ(CallsStartingWith("Header"), c.calls) << c.name;
         EXPECT_EQ(headers, c.headers) << c.name;
     }
-    EXPECT_EQ(SentHeaderLines(0).back(), "X-A: b:c");
+    EXPECT_EQ(m_server.Requests().at(0).HeadLines().back(), "X-A: b:c");
 }
 
 TEST_F(ComHttpRequestTest, CookiesGoOutAndComeBackMerged) {

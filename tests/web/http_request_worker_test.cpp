@@ -45,19 +45,6 @@ Text Slot(const RequestRecord& record, int slot) {
     return Text(record.slots[slot].begin(), record.slots[slot].end());
 }
 
-// The request's head as sent, one line each, the request line first.
-std::vector<std::string> HeadLines(const std::string& raw) {
-    std::vector<std::string> lines;
-    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
-    std::size_t at = 0;
-    while (at <= head.size()) {
-        const std::size_t end = std::min(head.find("\r\n", at), head.size());
-        lines.push_back(head.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 class RequestWorker : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,7 +89,7 @@ TEST_P(WorkerHeaders, SendsTheHeaderTextByteForByte) {
         expected.push_back(line);
     }
     if (!agentGiven) expected.insert(expected.begin() + 2, "User-Agent: " + kDefaultAgent);
-    EXPECT_EQ(HeadLines(sent.raw), expected);
+    EXPECT_EQ(sent.HeadLines(), expected);
     EXPECT_EQ(sent.body, c.postData);
 }
 
@@ -140,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "",
             {"User-Agent: Tester 1", kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
+        // libcurl on its own would drop both.
+        HeaderCase{"EmptyValuesGoOutEmpty",
+                   "GET",
+                   "X-A:\r\nX-B: \r\n",
+                   "",
+                   "",
+                   {"X-A:", "X-B:", kDefaultAccept, "Referer: <url>", "Accept-Language: zh-cn"}},
         HeaderCase{"UnendedLineJoinsTheFirstDefault",
                    "GET",
                    "X-A: 1",
