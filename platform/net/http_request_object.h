@@ -25,8 +25,9 @@ public:
     virtual void Open(const Text& method, const Text& url, bool async = false) = 0;
     // Option 6 (follow redirects) is the only one that counts; 0 stops redirects.
     virtual void SetOption(int index, int value) = 0;
-    // The line goes out as name + ":" + value, value untrimmed. A name that is not an HTTP
-    // token, or a name or value holding CR, LF or a zero byte, is not sent.
+    // The line goes out as name + ":" + value, value untrimmed (one of blanks only goes out empty).
+    // A name that is not an HTTP token, or a name or value holding CR, LF or a zero byte, is not
+    // sent.
     virtual void SetRequestHeader(const Text& name, const Text& value) = 0;
     virtual void Send(const Text& body = {}) = 0;
     virtual void Send(const Bytes& body) = 0;
