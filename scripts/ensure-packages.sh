@@ -11,13 +11,13 @@ packages=(
     qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
     libsqlite3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev
     googletest libgtest-dev
-    poppler-utils xvfb xauth fonts-wqy-microhei adwaita-icon-theme
+    poppler-utils fonts-wqy-microhei adwaita-icon-theme
 )
-tools=(g++ cmake ninja pkg-config pdftotext Xvfb xauth)
+tools=(g++ cmake ninja pkg-config pdftotext)
 files=(/usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/icons/Adwaita/index.theme)
 
 probe_dir=$(mktemp -d)
-trap 'rm -rf "$probe_dir"' EXIT
+trap 'rm -rf "$probe_dir" "$probe_dir.log"' EXIT
 
 ready() {
     local tool file
@@ -31,7 +31,6 @@ ready() {
 }
 
 if ready >/dev/null 2>&1; then
-    rm -f "$probe_dir.log"
     exit 0
 fi
 
@@ -45,7 +44,5 @@ DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-inst
 if ! ready; then
     echo "The build still lacks what is named above after installing the packages:" >&2
     cat "$probe_dir.log" >&2
-    rm -f "$probe_dir.log"
     exit 1
 fi
-rm -f "$probe_dir.log"

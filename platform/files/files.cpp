@@ -223,10 +223,6 @@ void SetProgramFolderForTests(const Text& folder) {
     g_folderForTests = trimmed;
 }
 
-int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing) {
-    return OpenDiskFile(path, access, sharing, nullptr);
-}
-
 int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing, OpenFailure* failure) {
     OpenFailure ignored = OpenFailure::None;
     OpenFailure& why = failure ? *failure : ignored;

@@ -15,10 +15,11 @@ enum class FileSharing { Shared, Exclusive };
 // it fails while any other opener, in this process or another, holds the lock. Shared sharing
 // takes a shared lock, so it fails while an exclusive opener holds the file. Write and ReadWrite
 // create the file when missing; Read fails on a missing file. Numbers are never reused.
-int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing);
-// Why an open failed: another opener holds the lock, or the file could not be opened at all.
+// On a failure, failure (when given) says why: another opener holds the lock, or the file could
+// not be opened at all.
 enum class OpenFailure { None, Locked, CannotOpen };
-int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing, OpenFailure* failure);
+int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing,
+                 OpenFailure* failure = nullptr);
 void CloseDiskFile(int fileNumber);
 void CloseAllDiskFiles();  // the runtime's end of a program run
 

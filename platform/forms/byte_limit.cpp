@@ -30,7 +30,9 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& position) co
     const QString before = input.left(prefix);
     const QString after = input.right(suffix);
     const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
-    int room = m_maxBytes - ProgramBytes(before + after);
+    const int kept = ProgramBytes(before + after);
+    if (kept > m_maxBytes) return Invalid;
+    int room = m_maxBytes - kept;
     QString taken;
     for (qsizetype i = 0; i < inserted.size();) {
         const qsizetype length = inserted[i].isHighSurrogate() && i + 1 < inserted.size() ? 2 : 1;
@@ -41,7 +43,6 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& position) co
         taken += character;
         i += length;
     }
-    if (ProgramBytes(before + after) > m_maxBytes) return Invalid;
     input = before + taken + after;
     position = static_cast<int>(before.size() + taken.size());
     return Acceptable;

@@ -11,13 +11,9 @@ constexpr int kReadOnlyCells = 1;
 constexpr int kEditableCells = 2;
 constexpr int kPickListMode = 4;
 
-bool IsGrid(const void* widget) {
-    return qobject_cast<const GridView*>(static_cast<const QWidget*>(widget)) != nullptr;
-}
-
 }  // namespace
 
-Grid::Grid(const Text& window, const Text& unit) : UnitHandle(window, unit, "grid", IsGrid) {}
+Grid::Grid(const Text& window, const Text& unit) : UnitHandle(window, unit, "grid", Is<GridView>) {}
 
 int Grid::RowCount() const { return Resolve<GridView>(*m_target)->cells().Rows(); }
 

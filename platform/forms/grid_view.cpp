@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -302,16 +301,6 @@ bool AnsweredByHook(PrintRequest& request) {
 void PrintToPdf(QPrinter& printer, const Text& path) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(ToQString(path));
-}
-
-// Runs a modal dialog's loop until it finishes or is destroyed with its window.
-void RunModal(QDialog* dialog) {
-    QEventLoop loop;
-    QObject::connect(dialog, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
-    QObject::connect(dialog, &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    RunLoop(loop);
 }
 
 }  // namespace

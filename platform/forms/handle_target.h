@@ -21,6 +21,12 @@ struct HandleTarget {
 
 [[noreturn]] void RaiseClosedWindowFault(const HandleTarget& target);
 
+// A handle's kind test: whether the widget is a W.
+template <typename W>
+bool Is(const void* widget) {
+    return qobject_cast<const W*>(static_cast<const QWidget*>(widget)) != nullptr;
+}
+
 // The handle's widget as W; the fault report (code 5) once its window instance has closed.
 template <typename W>
 inline W* Resolve(const HandleTarget& target) {

@@ -32,16 +32,12 @@ void ShowMessageBox(const Text& text, int style, const Text& title) {
     // ends the wait.
     QPointer<QMessageBox> box = new QMessageBox(IconOf(style), ToQString(caption), ToQString(text),
                                                 QMessageBox::Ok, QApplication::activeWindow());
-    box->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QObject::connect(box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
-    QObject::connect(box, &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
-    box->show();
-    if (const auto& answer = promptHooks().answerPrompt)
-        answer(MessageRecord{text, style, title}, box, [box] {
-            if (box) box->done(QMessageBox::Ok);
-        });
-    RunLoop(loop);
+    RunModal(box, [&] {
+        if (const auto& answer = promptHooks().answerPrompt)
+            answer(MessageRecord{text, style, title}, box, [box] {
+                if (box) box->done(QMessageBox::Ok);
+            });
+    });
     delete box.data();
     ThrowIfEnding();
 }

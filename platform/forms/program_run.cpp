@@ -1,6 +1,7 @@
 // The program's run: handler dispatch, the message loop and the program's end.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <exception>
 #include <utility>
@@ -44,12 +45,11 @@ void RunExitRoutine() {
 
 void CloseEverything() {
     State& s = state();
-    for (auto& [name, window] : s.windows) {
-        if (window) delete window.data();
+    while (!s.windows.empty()) {
+        const Text name = s.windows.begin()->first;
+        delete s.windows.begin()->second.data();
+        ForgetWindow(name);
     }
-    s.windows.clear();
-    for (auto& [name, flag] : s.openFlags) *flag = false;
-    s.openFlags.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CloseAllDiskFiles();
 }
@@ -79,6 +79,16 @@ void RunLoop(QEventLoop& loop) {
     s.loops.push_back(&loop);
     loop.exec();
     std::erase(s.loops, &loop);
+}
+
+void RunModal(QDialog* dialog, const std::function<void()>& shown) {
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
+    QObject::connect(dialog, &QObject::destroyed, &loop, [&loop] { loop.exit(0); });
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    if (shown) shown();
+    RunLoop(loop);
 }
 
 }  // namespace runtime_detail

@@ -126,7 +126,7 @@ std::size_t PackedSize(const std::vector<Text>& cells) {
 
 }  // namespace
 
-void ReportListModel::PackRow(const std::vector<Text>& cells) {
+ReportListModel::RowPlace ReportListModel::PackRow(const std::vector<Text>& cells) {
     const std::size_t needed = PackedSize(cells);
     if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < needed) {
         m_chunks.emplace_back();
@@ -140,13 +140,13 @@ void ReportListModel::PackRow(const std::vector<Text>& cells) {
         PutLength(chunk, cell.size());
         chunk.insert(chunk.end(), cell.begin(), cell.end());
     }
-    m_rowPlaces.back() = RowPlace{static_cast<std::uint32_t>(m_chunks.size() - 1), offset};
+    return RowPlace{static_cast<std::uint32_t>(m_chunks.size() - 1), offset};
 }
 
 void ReportListModel::PackPendingRow() {
     if (m_pendingRow < 0) return;
     // The pending row is always the last one.
-    PackRow(m_pending);
+    m_rowPlaces.back() = PackRow(m_pending);
     m_pendingRow = -1;
 }
 
@@ -188,11 +188,7 @@ void ReportListModel::SetCell(int row, int column, const Text& text) {
         std::vector<Text> cells = UnpackRow(row);
         cells.resize(static_cast<std::size_t>(columnCount()));
         cells[static_cast<std::size_t>(column)] = text;
-        PackPendingRow();
-        const RowPlace last = m_rowPlaces.back();
-        PackRow(cells);
-        std::swap(m_rowPlaces.back(), m_rowPlaces[static_cast<std::size_t>(row)]);
-        if (row != Rows() - 1) m_rowPlaces.back() = last;
+        m_rowPlaces[static_cast<std::size_t>(row)] = PackRow(cells);
     }
     if (row >= m_shownRows) return;
     const QModelIndex changed = index(row, column);

@@ -48,7 +48,7 @@ private:
         std::uint32_t offset;
     };
     void PackPendingRow();
-    void PackRow(const std::vector<Text>& cells);
+    RowPlace PackRow(const std::vector<Text>& cells);
     std::vector<Text> UnpackRow(int row) const;
     Text PackedCell(int row, int column) const;
     bool IsPending(int row) const { return row == m_pendingRow; }

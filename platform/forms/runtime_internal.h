@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/forms/runtime.h"
+
+class QDialog;
 
 namespace runtime_detail {
 
@@ -41,6 +44,9 @@ void Dispatch(const Handler& handler);
 void ThrowIfEnding();
 // Runs a nested loop that the program's end quits.
 void RunLoop(QEventLoop& loop);
+// Shows dialog application-modal and waits until it finishes, or is deleted with the window it
+// sits over; shown runs once the dialog shows, before the wait.
+void RunModal(QDialog* dialog, const std::function<void()>& shown = {});
 
 const Handler* FindWindowHandler(const Text& window, WindowEvent event);
 const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent event);
@@ -58,12 +64,10 @@ inline void CheckWindowThread() {
 }
 // The unit's widget; a missing window or unit is a fault.
 QWidget* FindUnitWidget(const Text& window, const Text& unit);
-
-template <typename W>
-W* FindUnitAs(const Unit& unit, const char* kindName) {
-    QWidget* widget = FindUnitWidget(unit.window(), unit.name());
-    if (auto* typed = qobject_cast<W*>(widget)) return typed;
-    throw RuntimeFault{5, unit.window() + "." + unit.name() + ": " + kindName};
+// A unit not hidden itself counts as visible even before its window shows, as in a window's
+// created handler.
+inline bool IsUnitVisible(const QWidget* widget) {
+    return widget->isVisible() || (!widget->isHidden() && !widget->isWindow());
 }
 
 // Closes a window: the close-request event only when the user asked, then the destroyed event.

@@ -40,11 +40,6 @@ using namespace runtime_detail;
 
 namespace {
 
-template <typename W>
-bool Is(const void* widget) {
-    return qobject_cast<const W*>(static_cast<const QWidget*>(widget)) != nullptr;
-}
-
 bool AnyWidget(const void*) { return true; }
 
 }  // namespace
@@ -53,11 +48,7 @@ bool AnyWidget(const void*) { return true; }
 
 WindowGuard::WindowGuard(const Text& window) {
     CheckWindowThread();
-    if (FindWindow(window) == nullptr) return;
-    m_target = std::make_shared<HandleTarget>();
-    m_target->window = window;
-    m_target->widget = FindWindow(window);
-    m_target->open = state().openFlags[window];
+    if (FindWindow(window)) m_target = MakeHandleTarget(window, {}, "window", AnyWidget);
 }
 
 bool WindowGuard::IsOpen() const { return m_target && m_target->IsOpen(); }
@@ -84,10 +75,7 @@ void UnitHandle::SetDisabled(bool disabled) const {
     Resolve<QWidget>(*m_target)->setEnabled(!disabled);
 }
 
-bool UnitHandle::Visible() const {
-    const QWidget* widget = Resolve<QWidget>(*m_target);
-    return widget->isVisible() || (!widget->isHidden() && !widget->isWindow());
-}
+bool UnitHandle::Visible() const { return IsUnitVisible(Resolve<QWidget>(*m_target)); }
 
 void UnitHandle::SetVisible(bool visible) const {
     Resolve<QWidget>(*m_target)->setVisible(visible);
@@ -264,8 +252,6 @@ void TabControl::SetCurrentPage(int page) const {
     Resolve<QTabWidget>(*m_target)->setCurrentIndex(page);
     ThrowIfEnding();
 }
-
-int TabControl::PageCount() const { return Resolve<QTabWidget>(*m_target)->count(); }
 
 // --- edit box
 

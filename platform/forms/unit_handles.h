@@ -115,7 +115,6 @@ public:
     TabControl(const Text& window, const Text& unit);
     int CurrentPage() const;
     void SetCurrentPage(int page) const;
-    int PageCount() const;
 };
 
 class EditBox : public UnitHandle {

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,13 @@ template <typename T>
 const T* As(const PropertyValue& value) {
     return std::get_if<T>(&value);
 }
+
+template <typename W, auto kSignal>
+void ConnectSignal(QWidget* w, const std::function<void()>& fire) {
+    QObject::connect(static_cast<W*>(w), kSignal, w, fire);
+}
+
+using EventSource = UnitKind::EventSource;
 
 // A kind whose one text property maps onto one Qt text property.
 template <typename W, UnitProperty kProperty, QString (W::*Read)() const,
@@ -54,10 +62,11 @@ class EditBoxKind
     : public TextKind<QLineEdit, UnitProperty::Content, &QLineEdit::text, &QLineEdit::setText> {
 public:
     const char* Name() const override { return "edit box"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        if (e == UnitEvent::ContentChanged)
-            QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, fire);
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::ContentChanged, ConnectSignal<QLineEdit, &QLineEdit::textChanged>},
+        };
+        return kEvents;
     }
 };
 
@@ -70,10 +79,11 @@ class ButtonKind : public TextKind<QAbstractButton, UnitProperty::Caption, &QAbs
                                    &QAbstractButton::setText> {
 public:
     const char* Name() const override { return "button"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::Click; }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        if (e == UnitEvent::Click)
-            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w, fire);
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::Click, ConnectSignal<QAbstractButton, &QAbstractButton::clicked>},
+        };
+        return kEvents;
     }
 };
 
@@ -86,7 +96,13 @@ public:
 class DateBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "date box"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::ContentChanged; }
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::ContentChanged,
+             ConnectSignal<QDateTimeEdit, &QDateTimeEdit::dateTimeChanged>},
+        };
+        return kEvents;
+    }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QDateTimeEdit*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         if (p == UnitProperty::Value)
@@ -98,18 +114,18 @@ public:
         static_cast<QDateTimeEdit*>(w)->setDateTime(ToQDateTime(*As<DateTime>(v)));
         return true;
     }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        if (e == UnitEvent::ContentChanged)
-            QObject::connect(static_cast<QDateTimeEdit*>(w), &QDateTimeEdit::dateTimeChanged, w,
-                             fire);
-    }
 };
 
 class ComboBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "combo box"; }
-    bool Raises(UnitEvent e) const override {
-        return e == UnitEvent::SelectionChanged || e == UnitEvent::ContentChanged;
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::SelectionChanged,
+             ConnectSignal<QComboBox, &QComboBox::currentIndexChanged>},
+            {UnitEvent::ContentChanged, ConnectSignal<QComboBox, &QComboBox::editTextChanged>},
+        };
+        return kEvents;
     }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QComboBox*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
@@ -131,22 +147,20 @@ public:
         }
         return false;
     }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        auto* combo = static_cast<QComboBox*>(w);
-        if (e == UnitEvent::SelectionChanged)
-            QObject::connect(combo, &QComboBox::currentIndexChanged, w, fire);
-        if (e == UnitEvent::ContentChanged)
-            QObject::connect(combo, &QComboBox::editTextChanged, w, fire);
-    }
 };
 
 // List boxes and icon bars alike.
 class ListBoxKind : public UnitKind {
 public:
     const char* Name() const override { return "list box"; }
-    bool Raises(UnitEvent e) const override {
-        return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick ||
-               e == UnitEvent::Click;
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::SelectionChanged,
+             ConnectSignal<QListWidget, &QListWidget::currentRowChanged>},
+            {UnitEvent::DoubleClick, ConnectSignal<QListWidget, &QListWidget::itemDoubleClicked>},
+            {UnitEvent::Click, ConnectSignal<QListWidget, &QListWidget::itemClicked>},
+        };
+        return kEvents;
     }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QListWidget*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
@@ -160,22 +174,19 @@ public:
         static_cast<QListWidget*>(w)->setCurrentRow(*As<int>(v));
         return true;
     }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        auto* list = static_cast<QListWidget*>(w);
-        if (e == UnitEvent::SelectionChanged)
-            QObject::connect(list, &QListWidget::currentRowChanged, w, fire);
-        if (e == UnitEvent::DoubleClick)
-            QObject::connect(list, &QListWidget::itemDoubleClicked, w, fire);
-        if (e == UnitEvent::Click) QObject::connect(list, &QListWidget::itemClicked, w, fire);
-    }
 };
 
 class ReportListKind : public UnitKind {
 public:
     const char* Name() const override { return "list view"; }
-    bool Raises(UnitEvent e) const override {
-        return e == UnitEvent::SelectionChanged || e == UnitEvent::DoubleClick ||
-               e == UnitEvent::Click;
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::SelectionChanged,
+             ConnectSignal<ReportListView, &ReportListView::CurrentRowChanged>},
+            {UnitEvent::DoubleClick, ConnectSignal<ReportListView, &ReportListView::doubleClicked>},
+            {UnitEvent::Click, ConnectSignal<ReportListView, &ReportListView::clicked>},
+        };
+        return kEvents;
     }
     bool Matches(const QWidget* w) const override { return qobject_cast<const ReportListView*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
@@ -189,20 +200,17 @@ public:
         static_cast<ReportListView*>(w)->SetCurrentRow(*As<int>(v));
         return true;
     }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        auto* view = static_cast<ReportListView*>(w);
-        if (e == UnitEvent::SelectionChanged)
-            QObject::connect(view, &ReportListView::CurrentRowChanged, w, fire);
-        if (e == UnitEvent::DoubleClick)
-            QObject::connect(view, &QAbstractItemView::doubleClicked, w, fire);
-        if (e == UnitEvent::Click) QObject::connect(view, &QAbstractItemView::clicked, w, fire);
-    }
 };
 
 class TabControlKind : public UnitKind {
 public:
     const char* Name() const override { return "tab control"; }
-    bool Raises(UnitEvent e) const override { return e == UnitEvent::SelectionChanged; }
+    std::span<const EventSource> Events() const override {
+        static constexpr EventSource kEvents[] = {
+            {UnitEvent::SelectionChanged, ConnectSignal<QTabWidget, &QTabWidget::currentChanged>},
+        };
+        return kEvents;
+    }
     bool Matches(const QWidget* w) const override { return qobject_cast<const QTabWidget*>(w); }
     std::optional<PropertyValue> Get(const QWidget* w, UnitProperty p) const override {
         const auto* tabs = static_cast<const QTabWidget*>(w);
@@ -214,10 +222,6 @@ public:
         if (p != UnitProperty::CurrentItem || !As<int>(v)) return false;
         static_cast<QTabWidget*>(w)->setCurrentIndex(*As<int>(v));
         return true;
-    }
-    void Connect(QWidget* w, UnitEvent e, const std::function<void()>& fire) const override {
-        if (e == UnitEvent::SelectionChanged)
-            QObject::connect(static_cast<QTabWidget*>(w), &QTabWidget::currentChanged, w, fire);
     }
 };
 
@@ -264,6 +268,11 @@ const std::vector<std::unique_ptr<UnitKind>>& Table() {
 }
 
 }  // namespace
+
+bool UnitKind::Raises(UnitEvent event) const {
+    return std::ranges::any_of(
+        Events(), [event](const EventSource& source) { return source.event == event; });
+}
 
 const UnitKind& KindOf(const QWidget* widget) {
     for (const auto& kind : Table())

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "platform/forms/runtime.h"
 
@@ -19,10 +20,15 @@ public:
     // The kind's own properties; left, top, width, height, visible and disabled are common.
     virtual std::optional<PropertyValue> Get(const QWidget*, UnitProperty) const { return {}; }
     virtual bool Set(QWidget*, UnitProperty, const PropertyValue&) const { return false; }
-    // Makes fire run when the unit raises event; kinds without the event ignore it.
-    virtual void Connect(QWidget*, UnitEvent, const std::function<void()>&) const {}
-    // Whether units of the kind raise event at all.
-    virtual bool Raises(UnitEvent) const { return false; }
+
+    // An event the kind raises, and how to make fire run when a unit raises it. One table both
+    // connects a loaded window and answers the bindings check, so the two cannot disagree.
+    struct EventSource {
+        UnitEvent event;
+        void (*connect)(QWidget* widget, const std::function<void()>& fire);
+    };
+    virtual std::span<const EventSource> Events() const { return {}; }
+    bool Raises(UnitEvent event) const;
 };
 
 // The first kind of the table that matches; a plain kind for anything else.

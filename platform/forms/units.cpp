@@ -60,7 +60,7 @@ std::optional<PropertyValue> GetCommon(const QWidget* w, UnitProperty property) 
         case UnitProperty::Height:
             return w->height();
         case UnitProperty::Visible:
-            return w->isVisible() || (!w->isHidden() && !w->isWindow());
+            return IsUnitVisible(w);
         case UnitProperty::Disabled:
             return !w->isEnabled();
         default:

@@ -42,10 +42,8 @@ void ConnectUnitEvents(const Text& window, QWidget* widget) {
     for (QWidget* unitWidget : widget->findChildren<QWidget*>()) {
         const Text unit = FromQString(unitWidget->objectName());
         if (unit.empty()) continue;
-        const UnitKind& kind = KindOf(unitWidget);
-        for (UnitEvent event : {UnitEvent::Click, UnitEvent::ContentChanged,
-                                UnitEvent::SelectionChanged, UnitEvent::DoubleClick}) {
-            kind.Connect(unitWidget, event, [window, unit, event] {
+        for (const UnitKind::EventSource& source : KindOf(unitWidget).Events()) {
+            source.connect(unitWidget, [window, unit, event = source.event] {
                 if (const Handler* handler = FindUnitHandler(window, unit, event))
                     Dispatch(*handler);
             });

@@ -23,7 +23,6 @@
 namespace {
 
 struct Session {
-    bool strict = false;
     std::function<void(const Text&)> onUnexpected;
     std::deque<Handler> messageAnswers;
     std::map<Text, std::deque<Handler>> windowAnswers;
@@ -69,7 +68,6 @@ using namespace runtime_detail;
 void AnswerPrompt(const MessageRecord& record, QObject* context,
                   const std::function<void()>& dismiss) {
     Session& s = session();
-    if (!s.strict) return;
     s.messages.push_back(record);
     Handler answer;
     if (s.messageAnswers.empty()) {
@@ -86,7 +84,6 @@ void AnswerPrompt(const MessageRecord& record, QObject* context,
 
 void RunWindowScript(const Text& window, bool modal) {
     Session& s = session();
-    if (!s.strict) return;
     auto& queue = s.windowAnswers[window];
     if (queue.empty()) {
         if (!modal) return;
@@ -101,7 +98,6 @@ void RunWindowScript(const Text& window, bool modal) {
 
 bool AnswerPrint(PrintRequest& request) {
     Session& s = session();
-    if (!s.strict) return false;
     if (s.printAnswers.empty()) {
         Unexpected(Text(request.preview ? "print preview: " : "print: ") + request.document);
         request.pdfPath.clear();
@@ -119,7 +115,6 @@ namespace runtime_testing {
 
 void BeginStrictSession(std::function<void(const Text& what)> onUnexpected) {
     session() = Session{};
-    session().strict = true;
     session().onUnexpected = std::move(onUnexpected);
     promptHooks().answerPrompt = AnswerPrompt;
     promptHooks().windowShown = RunWindowScript;
@@ -148,9 +143,7 @@ int UnusedAnswers() {
     return static_cast<int>(count);
 }
 
-void SetScreenSize(int width, int height) {
-    SetScreenGeometry(0, 0, width, height);
-}
+void SetScreenSize(int width, int height) { SetScreenGeometry(0, 0, width, height); }
 
 namespace {
 

@@ -101,4 +101,48 @@ TEST(ReportList, PackedRowsReadBackExactlyAfterRewrites) {
     EXPECT_FALSE(model.Checked(8));
 }
 
+// Rewrites between appends: a rewritten row moves to the end of the arena, behind rows packed
+// later; every row must still read its own cells, whichever rows moved before or after it.
+TEST(ReportList, RewritesBetweenAppendsLeaveEveryRowItsOwnCells) {
+    ReportListModel model;
+    model.SetColumns({QStringLiteral("a"), QStringLiteral("b")}, {});
+    struct Step {
+        const char* what;
+        int row;  // -1 appends a row
+        int column;
+        Text text;
+    };
+    const Step steps[] = {
+        {"append", -1, 0, "甲"},
+        {"append", -1, 0, "乙"},
+        {"the first row while the second is pending", 0, 1, "甲一"},
+        {"append", -1, 0, "丙"},
+        {"the row packed just before the pending one", 1, 1, "乙一"},
+        {"a row rewritten twice", 0, 0, "甲二"},
+        {"the pending row", 2, 1, "丙一"},
+        {"append", -1, 0, "丁"},
+        {"the row pending at the last rewrite", 2, 0, "丙二"},
+        {"a rewrite to a longer cell", 1, 0, std::string(200, 'x')},
+        {"append", -1, 0, "戊"},
+        {"a rewrite to an empty cell", 3, 0, ""},
+    };
+    std::vector<std::vector<Text>> want;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        int row = step.row;
+        if (row < 0) {
+            row = model.AppendRow();
+            want.emplace_back(2);
+        }
+        model.SetCell(row, step.column, step.text);
+        want[static_cast<std::size_t>(row)][static_cast<std::size_t>(step.column)] = step.text;
+        ASSERT_EQ(model.Rows(), static_cast<int>(want.size()));
+        for (int r = 0; r < model.Rows(); ++r)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ(model.Cell(r, c),
+                          want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                    << r << "," << c;
+    }
+}
+
 }  // namespace

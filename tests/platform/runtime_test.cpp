@@ -1,11 +1,18 @@
 // The window runtime: loading, events, the program's end, message boxes and unit properties.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 #include "platform/forms/application.h"
 #include "platform/forms/array.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/unit_handles.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
@@ -135,6 +142,105 @@ TEST_F(RuntimeEvents, UnitEventsRunTheirHandlers) {
     });
     EXPECT_EQ(m_log,
               (std::vector<Text>{"TestWindow created", "content 中文", "combo 1", "double 1"}));
+}
+
+template <typename W>
+W* OpenUnit(const Text& unit) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == ToQString(unit))
+            if (auto* typed = qobject_cast<W*>(widget)) return typed;
+    return nullptr;
+}
+
+// A user's mouse click on a row of a list box or list view.
+void ClickRow(const Text& unit, int row) {
+    auto* view = OpenUnit<QAbstractItemView>(unit);
+    ASSERT_NE(view, nullptr) << unit;
+    QCoreApplication::processEvents();
+    const QRect place = view->visualRect(view->model()->index(row, 0));
+    ASSERT_TRUE(place.isValid()) << unit << " row " << row;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+void FillListView() {
+    const ListView list(kWindow, "超级列表框1");
+    for (int row = 0; row < 2; ++row) {
+        list.InsertItem();
+        list.SetCellText(row, 0, "行");
+    }
+    ProcessPendingEvents();
+}
+
+// A kind's events come from one table, which both connects a loaded window and answers the
+// bindings check: every event a kind raises must reach its handler when a user acts, and the
+// check must accept those and no others.
+TEST_F(RuntimeEvents, EachKindRaisesItsOwnEventsAndTheBindingsCheckAcceptsNoOthers) {
+    struct Case {
+        Text unit;
+        UnitEvent event;
+        std::function<void()> act;  // empty: the kind never raises the event
+    };
+    const Case cases[] = {
+        {"按钮1", UnitEvent::Click, [] { Click(kWindow, "按钮1"); }},
+        {"按钮1", UnitEvent::ContentChanged, {}},
+        {"编辑框1", UnitEvent::ContentChanged, [] { TypeText(kWindow, "编辑框1", "甲"); }},
+        {"编辑框1", UnitEvent::Click, {}},
+        {"日期框1", UnitEvent::ContentChanged,
+         [] {
+             Unit(kWindow, "日期框1").SetValue(DateTime{2013, 4, 5});
+         }},
+        {"日期框1", UnitEvent::SelectionChanged, {}},
+        {"组合框1", UnitEvent::SelectionChanged, [] { SelectItem(kWindow, "组合框1", 1); }},
+        {"组合框1", UnitEvent::ContentChanged,
+         [] {
+             OpenUnit<QComboBox>("组合框1")->setEditable(true);
+             TypeText(kWindow, "组合框1", "乙");
+         }},
+        {"组合框1", UnitEvent::DoubleClick, {}},
+        {"列表框1", UnitEvent::SelectionChanged, [] { SelectItem(kWindow, "列表框1", 1); }},
+        {"列表框1", UnitEvent::Click, [] { ClickRow("列表框1", 1); }},
+        {"列表框1", UnitEvent::DoubleClick, [] { DoubleClickItem(kWindow, "列表框1", 1); }},
+        {"列表框1", UnitEvent::ContentChanged, {}},
+        {"超级列表框1", UnitEvent::SelectionChanged,
+         [] {
+             FillListView();
+             SelectItem(kWindow, "超级列表框1", 1);
+         }},
+        {"超级列表框1", UnitEvent::Click,
+         [] {
+             FillListView();
+             ClickRow("超级列表框1", 0);
+         }},
+        {"超级列表框1", UnitEvent::DoubleClick,
+         [] {
+             FillListView();
+             DoubleClickItem(kWindow, "超级列表框1", 0);
+         }},
+        {"超级列表框1", UnitEvent::ContentChanged, {}},
+        {"标签1", UnitEvent::Click, {}},
+        {"分组框1", UnitEvent::SelectionChanged, {}},
+    };
+    // Other tests of this program leave their own handlers registered: only the change counts.
+    const Texts before = CheckHandlerBindings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToQString(c.unit).toStdString() + " event " +
+                     std::to_string(static_cast<int>(c.event)));
+        int raised = 0;
+        RegisterUnitHandler(kWindow, c.unit, c.event, [&raised] { ++raised; });
+        Texts problems = CheckHandlerBindings();
+        std::erase_if(problems, [&](const Text& p) {
+            return std::find(before.begin(), before.end(), p) != before.end();
+        });
+        EXPECT_EQ(problems.size(), c.act ? 0u : 1u);
+        if (c.act) {
+            RunProgramInRuntime([&] {
+                LoadWindow(kWindow);
+                c.act();
+            });
+            EXPECT_GT(raised, 0);
+        }
+        RegisterUnitHandler(kWindow, c.unit, c.event, {});
+    }
 }
 
 TEST_F(RuntimeTest, MessageBoxesAreRecordedWithTextStyleAndTitle) {

@@ -167,6 +167,11 @@ TEST_F(UnitHandles, TheByteLimitOfAnEditBoxCountsProgramBytesOfWholeCharacters) 
         edit.SetMaxBytes(0);
         TypeText(kWindow, "编辑框3", "没有限制的一段很长的文字");
         EXPECT_EQ(edit.Content(), "没有限制的一段很长的文字");
+        // A box already past a limit set later takes nothing more.
+        edit.SetMaxBytes(10);
+        line->end(false);
+        line->insert(ToQString("再"));
+        EXPECT_EQ(edit.Content(), "没有限制的一段很长的文字");
     });
 }
 
