@@ -57,6 +57,16 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // A child that another thread of this process forks holds every descriptor for the moment
+    // between its fork and its exec; only a lock that stays held past that counts.
+    static bool OtherProcessCanLockSoon(const Text& path) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (OtherProcessCanLock(path)) return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
     std::size_t EntriesInFolder() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(OnDisk(m_folder)), fs::directory_iterator()));
@@ -121,7 +131,7 @@ TEST_F(FilesTest, StartedChildDoesNotInheritTheLock) {
     ASSERT_EQ(::posix_spawn(&child, sleepProgram, nullptr, nullptr, argv, environ), 0);
 
     CloseDiskFile(number);
-    EXPECT_TRUE(OtherProcessCanLock(lock)) << "the lock outlived its file number in a child";
+    EXPECT_TRUE(OtherProcessCanLockSoon(lock)) << "the lock outlived its file number in a child";
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 }
