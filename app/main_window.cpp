@@ -7,12 +7,12 @@
 #include "app/globals.h"
 #include "app/notice_window.h"
 #include "ledger/ledger_list.h"
+#include "ledger/ledger_record.h"
 #include "platform/files/files.h"
 #include "platform/forms/runtime.h"
 
 namespace {
 
-const Text kMainWindow = "MainWindow";
 const Text kStartSection = "1";
 const Text kStartKey = "Number of times";
 

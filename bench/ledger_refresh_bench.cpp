@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string Utf8(const Text& text) {
-    const std::u8string utf8 = TextToUtf8(text);
-    return std::string(utf8.begin(), utf8.end());
-}
-
 constexpr int kCarriers = 100;
 
 Text CarrierName(int i) {
@@ -64,7 +59,7 @@ void Fill(const Text& path, int rows) {
                                    "武汉市洪山区", "南京市鼓楼区"};
     std::mt19937 random(7);
     sqlite3* db = nullptr;
-    sqlite3_open(Utf8(path).c_str(), &db);
+    sqlite3_open(TextToUtf8Bytes(path).c_str(), &db);
     // Indexes are built once after the rows, as the connect adds them.
     sqlite3_exec(db,
                  "PRAGMA synchronous=OFF; BEGIN; "
@@ -92,7 +87,7 @@ void Fill(const Text& path, int rows) {
             DayText(static_cast<int>(random() % 1096)),
         };
         for (int c = 0; c < 8; ++c) {
-            const std::string value = Utf8(fields[c]);
+            const std::string value = TextToUtf8Bytes(fields[c]);
             sqlite3_bind_text(insert, c + 1, value.c_str(), static_cast<int>(value.size()),
                               SQLITE_TRANSIENT);
         }
@@ -110,7 +105,7 @@ double RawPass(const Text& path, const Text& condition) {
                                   "物流名称", "物流电话", "货单票号", "日期"};
     const auto start = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(Utf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(TextToUtf8Bytes(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::string where;
     std::vector<std::string> values;
     if (!condition.empty()) {
@@ -124,7 +119,7 @@ double RawPass(const Text& path, const Text& condition) {
     for (const char* columns :
          {"客户名称, 客户地址, 客户电话, 货款金额, 物流名称, 物流电话, 货单票号, 日期",
           "货款金额"}) {
-        const std::string sql = "SELECT " + Utf8(columns) + " FROM daishou" + where;
+        const std::string sql = "SELECT " + TextToUtf8Bytes(columns) + " FROM daishou" + where;
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -173,7 +168,7 @@ int main(int argc, char** argv) {
         for (const int rows : {100000, 1000000}) {
             QTemporaryDir folder;
             SetProgramFolderForTests(Utf8BytesToText(folder.path().toStdString()));
-            const Text path = GetProgramFolder() + "/Record.mdb";
+            const Text path = GetProgramFolder() + "/" + kLedgerFileName;
             CreateLedgerFile(path);
             Fill(path, rows);
             LoadWindow(kMainWindow);

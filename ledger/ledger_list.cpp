@@ -17,7 +17,7 @@ constexpr int kUseTimeBytes = 64;
 // connect, not again at every refresh.
 bool g_connected = false;
 
-Text LedgerPath() { return GetProgramFolder() + "/Record.mdb"; }
+Text LedgerPath() { return GetProgramFolder() + "/" + kLedgerFileName; }
 
 Text ConnectFault(const ConnectResult& result, const Text& path) {
     switch (result.status) {
@@ -123,7 +123,7 @@ void UpdateLedgerTotals() {
     Text amount;
     for (int i = 0; i < n; ++i) {
         amount.clear();
-        set.ReadTextField("货款金额", amount);
+        set.ReadTextField(kLedgerTextFields[3], amount);
         sum.Add(ToNumber(amount));
         set.MoveNextRecord();
     }

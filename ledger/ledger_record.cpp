@@ -5,11 +5,11 @@ TableSpec LedgerTableSpec() {
     spec.name = kLedgerTable;
     int n = 0;
     for (const Text& field : kLedgerTextFields) {
-        spec.fields.push_back({field, false});
+        spec.fields.push_back({field});
         spec.indexes.push_back({"daishou_nocase_" + ToText(++n), field, true});
     }
-    spec.fields.push_back({kLedgerDateField, true});
-    spec.indexes.push_back({"daishou_waybill", "货单票号", false});
+    spec.fields.push_back({kLedgerDateField});
+    spec.indexes.push_back({"daishou_waybill", kLedgerTextFields[6], false});
     spec.indexes.push_back({"daishou_date", kLedgerDateField, false});
     return spec;
 }

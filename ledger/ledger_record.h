@@ -7,6 +7,7 @@
 #include "platform/text/text.h"
 #include "platform/text/values.h"
 
+inline const Text kLedgerFileName = "Record.mdb";  // in the program folder
 inline const Text kLedgerTable = "daishou";
 inline const Text kMainWindow = "MainWindow";
 inline const Text kLedgerConnection = "数据库连接1";

@@ -19,24 +19,24 @@ bool WriteEntryFields(RecordSet& set) {
 }  // namespace
 
 void SaveRecord() {
-    if (EditBox(kMainWindow, "编辑框1").Content().empty()) {
+    if (EditBox(kMainWindow, kEntryTextUnits[0]).Content().empty()) {
         ShowMessageBox("请输入编号后继续");
         return;
     }
-    if (EditBox(kMainWindow, "编辑框2").Content().empty()) {
+    if (EditBox(kMainWindow, kEntryTextUnits[1]).Content().empty()) {
         ShowMessageBox("请输入客户后继续");
         return;
     }
     RecordSet set(kMainWindow, kLedgerRecordSet);
     if (EditMode == "添加") {
         set.OpenTableWhere(kLedgerTable,
-                           DuplicateCondition(EditBox(kMainWindow, "编辑框8").Content()));
+                           DuplicateCondition(EditBox(kMainWindow, kEntryTextUnits[6]).Content()));
         if (set.GetRecordCount() > 0) {
             ShowMessageBox("您输入的货单票号重复，请重新输入");
             return;
         }
-        set.CloseRecordSet();
-        set.OpenTable(kLedgerTable);
+        // The check's set is open on the table with every field and no rows: the new record
+        // goes there, without reading the whole table only to append to it.
         set.AppendRecord();
     } else {
         set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);

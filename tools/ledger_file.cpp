@@ -3,7 +3,7 @@
 #include "tools/data_files.h"
 
 bool MakeLedgerFile(const Text& folder) {
-    const Text path = folder + "/Record.mdb";
+    const Text path = folder + "/" + kLedgerFileName;
     if (FileExists(path)) return true;
     return CreateLedgerFile(path);
 }

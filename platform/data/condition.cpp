@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string ToUtf8(const Text& text) {
-    bool ascii = true;
-    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return text;
-    const std::u8string utf8 = TextToUtf8(text);
-    return std::string(utf8.begin(), utf8.end());
-}
-
 // Every trail byte of a GB18030 character is 0x30 or above, so the ASCII delimiters below are
 // never found inside a character.
 class Parser {
@@ -100,7 +92,7 @@ private:
         m_out.sql += "(" + column + " " + op + " ?";
         if (!isDate && EmptyMatches(op, value)) m_out.sql += " OR " + column + " IS NULL";
         m_out.sql += ")";
-        m_out.values.push_back(ToUtf8(value));
+        m_out.values.push_back(TextToUtf8Bytes(value));
         return true;
     }
 
@@ -162,7 +154,7 @@ std::optional<TranslatedCondition> TranslateCondition(const Text& condition, con
 
 std::string QuoteIdentifier(const Text& name) {
     std::string out = "\"";
-    for (const char c : ToUtf8(name)) {
+    for (const char c : TextToUtf8Bytes(name)) {
         if (c == '"') out += '"';
         out += c;
     }

@@ -1,7 +1,6 @@
 #include "platform/data/record_set.h"
 
 #include <sqlite3.h>
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,52 +15,11 @@
 #include "platform/data/condition.h"
 #include "platform/data/sqlite_handles.h"
 #include "platform/text/encoding.h"
-#include "platform/text/icu_handles.h"
 
 namespace {
 
 int g_busyTimeoutMs = 5000;
 bool g_forceReadOnly = false;
-
-bool IsAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-std::string ToUtf8(const Text& text) {
-    if (IsAscii(text)) return text;
-    const std::u8string utf8 = TextToUtf8(text);
-    return std::string(utf8.begin(), utf8.end());
-}
-
-// Reads convert every cell, so they skip the general path's copies: one converter and one
-// scratch buffer for the thread.
-Text FromUtf8(std::string_view utf8) {
-    if (IsAscii(utf8)) return Text(utf8);
-    thread_local ConverterPtr gb18030 = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return ConverterPtr(ucnv_open("gb18030", &status));
-    }();
-    thread_local ConverterPtr fromUtf8 = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return ConverterPtr(ucnv_open("utf-8", &status));
-    }();
-    if (!gb18030 || !fromUtf8) return Utf8BytesToText(utf8);
-    // Four GB18030 bytes at most for each UTF-8 byte's worth of character.
-    Text out(utf8.size() * 2 + 4, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    char* target = out.data();
-    const char* source = utf8.data();
-    ucnv_convertEx(gb18030.get(), fromUtf8.get(), &target, out.data() + out.size(), &source,
-                   utf8.data() + utf8.size(), nullptr, nullptr, nullptr, nullptr, true, true,
-                   &status);
-    if (U_FAILURE(status)) return Utf8BytesToText(utf8);
-    out.resize(static_cast<std::size_t>(target - out.data()));
-    std::erase(out, '\0');
-    return out;
-}
 
 std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "no database"; }
 
@@ -100,23 +58,28 @@ struct ConnectionState {
     };
     std::vector<Cached> cache;
 
-    const Texts* Columns(const Text& table, std::string* error) {
+    // Null with the reason in error, and missing set when the file has no such table.
+    const Texts* Columns(const Text& table, Text* error, bool* missing = nullptr) {
+        if (missing) *missing = false;
         const auto found = columns.find(table);
         if (found != columns.end()) return &found->second;
-        Statement info =
-            Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")", error);
-        if (!info) return nullptr;
+        Statement info = Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")");
+        if (!info) {
+            *error = Utf8BytesToText(ErrorOf(db.get()));
+            return nullptr;
+        }
         Texts names;
         int rc;
         while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
-            names.push_back(FromUtf8(name ? name : ""));
+            names.push_back(Utf8BytesToText(name ? name : ""));
         }
         if (rc != SQLITE_DONE) {
-            *error = ErrorOf(db.get());
+            *error = Utf8BytesToText(ErrorOf(db.get()));
             return nullptr;
         }
         if (names.empty()) {
+            if (missing) *missing = true;
             *error = "no such table: " + table;
             return nullptr;
         }
@@ -186,12 +149,8 @@ struct RecordSetState {
             return false;
         }
         sqlite3* db = connection->db.get();
-        std::string error;
-        const Texts* names = connection->Columns(tableName, &error);
-        if (!names) {
-            lastError = Utf8BytesToText(error);
-            return false;
-        }
+        const Texts* names = connection->Columns(tableName, &lastError);
+        if (!names) return false;
         std::string sql = "SELECT rowid";
         for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
         sql += " FROM " + QuoteIdentifier(tableName);
@@ -298,7 +257,8 @@ struct RecordSetState {
     }
 
     bool Store() {
-        if (!HasCurrent() || !dirty) return HasCurrent() || !dirty;
+        // Only a current record gets pending changes.
+        if (!dirty) return true;
         sqlite3* db = connection && connection->db ? connection->db.get() : nullptr;
         if (!db) return false;
         edits.resize(columns.size());
@@ -418,12 +378,23 @@ std::string CreateTableSql(const TableSpec& table) {
     return sql + ")";
 }
 
-bool Configure(sqlite3* db) {
-    sqlite3_busy_timeout(db, g_busyTimeoutMs);
-    if (!Execute(db, "PRAGMA synchronous = FULL")) return false;
-    Statement check = Prepare(db, "PRAGMA synchronous");
-    return check && sqlite3_step(check.get()) == SQLITE_ROW &&
-           sqlite3_column_int(check.get(), 0) == 2;
+// True when the file lacks one of the tables' indexes, or cannot say. Looked up first because
+// adding one takes the write lock, which waits out another connection's transaction.
+bool LacksIndex(sqlite3* db, const std::vector<TableSpec>& tables) {
+    // Index names match without ASCII case, as the database matches them.
+    const Statement find = Prepare(
+        db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE");
+    if (!find) return true;
+    for (const TableSpec& table : tables) {
+        for (const IndexSpec& index : table.indexes) {
+            const std::string name = TextToUtf8Bytes(index.name);
+            sqlite3_reset(find.get());
+            sqlite3_bind_text(find.get(), 1, name.data(), static_cast<int>(name.size()),
+                              SQLITE_TRANSIENT);
+            if (sqlite3_step(find.get()) != SQLITE_ROW) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -439,7 +410,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     state->readOnly = false;
 
     ConnectResult result;
-    const std::string utf8Path = ToUtf8(path);
+    const std::string utf8Path = TextToUtf8Bytes(path);
     const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
@@ -456,23 +427,24 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         result.detail = *fault;
         return result;
     }
-    bool readOnly = g_forceReadOnly;
-    Connection db = g_forceReadOnly ? OpenExistingDatabaseReadOnly(utf8Path)
-                                    : OpenExistingDatabase(utf8Path, &readOnly);
-    if (!db || !Configure(db.get())) {
+    // Without CREATE the file is never made; READWRITE falls back to read-only on a protected one.
+    Connection db =
+        OpenDatabase(utf8Path, g_forceReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (!db || !Configure(db.get(), g_busyTimeoutMs)) {
         result.status = ConnectStatus::NotDatabase;
         result.detail = Utf8BytesToText(ErrorOf(db.get()));
         return result;
     }
+    const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
     state->db = std::move(db);
     state->readOnly = readOnly;
     for (const TableSpec& table : expected) {
-        std::string why;
-        const Texts* names = state->Columns(table.name, &why);
+        Text why;
+        bool missing = false;
+        const Texts* names = state->Columns(table.name, &why, &missing);
         if (!names) {
-            const bool missing = why.rfind("no such table", 0) == 0;
             result.status = missing ? ConnectStatus::WrongTable : ConnectStatus::NotDatabase;
-            result.detail = missing ? "缺少表 " + table.name : Utf8BytesToText(why);
+            result.detail = missing ? "缺少表 " + table.name : why;
             state->db.reset();
             return result;
         }
@@ -486,7 +458,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         }
     }
     // Indexes keep lookups from scanning the table; a file that takes none is still read.
-    if (!readOnly) {
+    if (!readOnly && LacksIndex(state->db.get(), expected)) {
         state->Transaction([&] {
             for (const TableSpec& table : expected) {
                 for (const IndexSpec& index : table.indexes) {
@@ -497,7 +469,6 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         });
     }
     result.status = ConnectStatus::Connected;
-    result.readOnly = readOnly;
     return result;
 }
 
@@ -508,26 +479,15 @@ void BindRecordSet(const Text& window, const Text& recordSet, const Text& connec
 }
 
 bool CreateDatabaseFile(const Text& path, const std::vector<TableSpec>& tables) {
-    const std::string utf8Path = ToUtf8(path);
-    const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
-    std::error_code error;
-    if (std::filesystem::exists(file, error) || error) return false;
-    bool made = false;
-    {
-        Connection db = CreateDatabase(utf8Path);
-        if (db && Configure(db.get()) && Execute(db.get(), "BEGIN IMMEDIATE")) {
-            made = true;
-            for (const TableSpec& table : tables) {
-                made = made && Execute(db.get(), CreateTableSql(table));
-                for (const IndexSpec& index : table.indexes) {
-                    made = made && Execute(db.get(), CreateIndexSql(table.name, index));
-                }
+    return BuildNewDatabaseFile(TextToUtf8Bytes(path), [&](sqlite3* db) {
+        for (const TableSpec& table : tables) {
+            if (!Execute(db, CreateTableSql(table))) return false;
+            for (const IndexSpec& index : table.indexes) {
+                if (!Execute(db, CreateIndexSql(table.name, index))) return false;
             }
-            made = made && Execute(db.get(), "COMMIT");
         }
-    }
-    if (!made) std::filesystem::remove(file, error);
-    return made;
+        return true;
+    });
 }
 
 RecordSet::RecordSet(const Text& window, const Text& unit)
@@ -577,14 +537,14 @@ void RecordSet::ReadTextField(const Text& field, Text& value) const {
     if (!m_state->HasCurrent()) return;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
-    value = FromUtf8(m_state->Value(*column));
+    value = Utf8BytesToText(m_state->Value(*column));
 }
 
 void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     if (!m_state->HasCurrent()) return;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
-    value = ToDateTime(FromUtf8(m_state->Value(*column)));
+    value = ToDateTime(Utf8BytesToText(m_state->Value(*column)));
 }
 
 void RecordSet::AppendRecord() {
@@ -596,11 +556,11 @@ void RecordSet::AppendRecord() {
 }
 
 bool RecordSet::WriteTextField(const Text& field, const Text& value) {
-    return m_state->Write(field, ToUtf8(value));
+    return m_state->Write(field, TextToUtf8Bytes(value));
 }
 
 bool RecordSet::WriteDateField(const Text& field, const DateTime& value) {
-    return m_state->Write(field, ToUtf8(ToText(value)));
+    return m_state->Write(field, TextToUtf8Bytes(ToText(value)));
 }
 
 bool RecordSet::StoreRecord() { return m_state->Store(); }

@@ -16,7 +16,6 @@
 // What a caller expects of a table: its fields in order, and the indexes it wants kept.
 struct FieldSpec {
     Text name;
-    bool isDate = false;  // stored as its text form, "YYYY-MM-DD[ HH:MM:SS]"
 };
 struct IndexSpec {
     Text name;
@@ -39,7 +38,6 @@ enum class ConnectStatus {
 struct ConnectResult {
     ConnectStatus status = ConnectStatus::Missing;
     Text detail;  // what is wrong, in the database's words or the missing table or field
-    bool readOnly = false;
 };
 
 // Connects the connection unit to an existing file; it never creates or changes a file that is
@@ -52,7 +50,8 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
 // Binds the record-set unit to the connection unit; the set starts closed.
 void BindRecordSet(const Text& window, const Text& recordSet, const Text& connection);
 // Makes a new database file with the tables and their indexes; false when path exists or the
-// file cannot be made (nothing is left behind then).
+// file cannot be made. A file at path, even one that appears meanwhile, is never changed or
+// removed, and a failure leaves nothing behind.
 bool CreateDatabaseFile(const Text& path, const std::vector<TableSpec>& tables);
 
 namespace data_detail {
@@ -84,7 +83,8 @@ public:
     void ReadDateField(const Text& field, DateTime& value) const;
     // A new record with every field empty becomes current.
     void AppendRecord();
-    // False with no current record or a field the table lacks.
+    // False with no current record or a field the table lacks. A date is stored as its text form,
+    // "YYYY-MM-DD[ HH:MM:SS]".
     bool WriteTextField(const Text& field, const Text& value);
     bool WriteDateField(const Text& field, const DateTime& value);
     // Stores the current record's pending change in one transaction; true when it reached the

@@ -1,6 +1,7 @@
 #pragma once
 // Owning handles for SQLite connections and statements; for platform/data sources only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,21 +19,21 @@ struct StatementFinalizer {
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Opens an existing file (never creates one), read-write when it can, else read-only.
-// Null when the file is missing or cannot be opened. path is UTF-8.
-Connection OpenExistingDatabase(const std::string& utf8Path, bool* readOnly = nullptr);
-// Null and the database's error text in error on failure.
-Statement Prepare(sqlite3* db, const std::string& sql, std::string* error = nullptr);
+// Opens path (UTF-8) with SQLite's open flags; null when it cannot be opened. Without
+// SQLITE_OPEN_CREATE a missing file is never made.
+Connection OpenDatabase(const std::string& utf8Path, int flags);
+// Makes every write wait up to busyMs for another connection's lock and reach the disk before
+// its commit returns; false when the connection refuses.
+bool Configure(sqlite3* db, int busyMs);
+// Null on failure; sqlite3_errmsg tells why.
+Statement Prepare(sqlite3* db, const std::string& sql);
 // Runs statements that return no rows; false on the first failure.
 bool Execute(sqlite3* db, const std::string& sql);
 
-}  // namespace data_detail
-
-namespace data_detail {
-
-// Opens an existing file read-only; null when it is missing or cannot be opened.
-Connection OpenExistingDatabaseReadOnly(const std::string& utf8Path);
-// Creates a new file (an existing one is opened as it is); null on failure.
-Connection CreateDatabase(const std::string& utf8Path);
+// Makes a new database file at path (UTF-8): fill runs inside one transaction on a file built
+// beside it, which is then linked into place. False when path exists (then or by the time the
+// file is ready) or fill or any step fails; a file at path is never replaced or removed, and
+// nothing is left behind.
+bool BuildNewDatabaseFile(const std::string& utf8Path, const std::function<bool(sqlite3*)>& fill);
 
 }  // namespace data_detail

@@ -18,6 +18,23 @@ UConverter* Gb18030() {
     return converter.get();
 }
 
+UConverter* Utf8Converter() {
+    thread_local ConverterPtr converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return ConverterPtr(ucnv_open("utf-8", &status));
+    }();
+    return converter.get();
+}
+
+// ASCII reads the same in both encodings, and most database cells and paths are ASCII. A zero
+// byte takes the long way, which drops it from a text.
+bool IsAsciiWithoutZero(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c - 1) >= 0x7F) return false;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     if (utf8.empty()) return {};
     std::u16string out(utf8.size() + 1, u'\0');
@@ -74,8 +91,13 @@ Text Utf16ToText(std::u16string_view utf16) {
 }
 
 std::u8string TextToUtf8(std::string_view text) {
-    const std::string utf8 = Utf16ToUtf8(TextToUtf16(text));
+    const std::string utf8 = TextToUtf8Bytes(text);
     return std::u8string(utf8.begin(), utf8.end());
+}
+
+std::string TextToUtf8Bytes(std::string_view text) {
+    if (IsAsciiWithoutZero(text)) return std::string(text);
+    return Utf16ToUtf8(TextToUtf16(text));
 }
 
 Text Utf8ToText(std::u8string_view utf8) {
@@ -83,4 +105,29 @@ Text Utf8ToText(std::u8string_view utf8) {
         Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size())));
 }
 
-Text Utf8BytesToText(std::string_view utf8) { return Utf16ToText(Utf8ToUtf16(utf8)); }
+Text Utf8BytesToText(std::string_view utf8) {
+    if (IsAsciiWithoutZero(utf8)) return Text(utf8);
+    UConverter* gb18030 = Gb18030();
+    UConverter* fromUtf8 = Utf8Converter();
+    if (gb18030 == nullptr || fromUtf8 == nullptr) return Utf16ToText(Utf8ToUtf16(utf8));
+    // Straight from one to the other, without a UTF-16 copy, and for a short input through the
+    // thread's scratch buffer so that a short text needs no allocation: database reads convert
+    // every cell. Each input byte gives at most four output bytes (an invalid byte becomes
+    // U+FFFD, four bytes in GB18030).
+    constexpr std::size_t kScratchBytes = 4096;
+    const std::size_t room = utf8.size() * 4 + 4;
+    thread_local std::string scratch(kScratchBytes, '\0');
+    std::string large;
+    if (room > scratch.size()) large.resize(room);
+    char* const begin = large.empty() ? scratch.data() : large.data();
+    UErrorCode status = U_ZERO_ERROR;
+    char* target = begin;
+    const char* source = utf8.data();
+    ucnv_convertEx(gb18030, fromUtf8, &target, begin + room, &source, utf8.data() + utf8.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    if (U_FAILURE(status)) return Utf16ToText(Utf8ToUtf16(utf8));
+    Text out(begin, static_cast<std::size_t>(target - begin));
+    // A text holds no zero byte.
+    std::erase(out, '\0');
+    return out;
+}

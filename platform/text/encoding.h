@@ -12,5 +12,6 @@ Text Utf16ToText(std::u16string_view utf16);
 
 std::u8string TextToUtf8(std::string_view text);
 Text Utf8ToText(std::u8string_view utf8);
-// The same over plain bytes, for data that arrives as UTF-8 (pages, files).
+// The same over plain bytes, for data that arrives or leaves as UTF-8 (pages, files, databases).
+std::string TextToUtf8Bytes(std::string_view text);
 Text Utf8BytesToText(std::string_view utf8);

@@ -21,11 +21,6 @@ namespace {
 using runtime_testing::AnswerNextMessageBox;
 using runtime_testing::MessageBoxes;
 
-std::string Utf8(const Text& text) {
-    const std::u8string utf8 = TextToUtf8(text);
-    return std::string(utf8.begin(), utf8.end());
-}
-
 LedgerRecord Record(const Text& name, const Text& amount = "10", const Text& waybill = "W1",
                     const DateTime& date = {2012, 3, 5}) {
     return {{name, "北京市海淀区", "13800000000", amount, "顺路物流", "010-12345678", waybill},
@@ -38,7 +33,7 @@ protected:
         RuntimeTest::SetUp();
         record_set_testing::SetBusyTimeoutMs(100);
         SetClockForTests([this] { return m_now; });
-        m_path = Folder() + "/Record.mdb";
+        m_path = Folder() + "/" + kLedgerFileName;
         ListFilter.clear();
         EditMode.clear();
         SelectedRecordCondition.clear();
@@ -73,13 +68,13 @@ protected:
     // Many rows in one transaction of the test's own.
     void StoreAmounts(const Text& amount, int count) {
         sqlite3* db = nullptr;
-        sqlite3_open(Utf8(m_path).c_str(), &db);
+        sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const std::string sql =
-            Utf8("INSERT INTO daishou (客户名称, 货款金额, 日期) VALUES ('x', ?, '2012-03-05')");
+        const std::string sql = TextToUtf8Bytes(
+            "INSERT INTO daishou (客户名称, 货款金额, 日期) VALUES ('x', ?, '2012-03-05')");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
-        const std::string value = Utf8(amount);
+        const std::string value = TextToUtf8Bytes(amount);
         for (int i = 0; i < count; ++i) {
             sqlite3_bind_text(insert, 1, value.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
@@ -179,7 +174,7 @@ TEST_F(LedgerTest, TotalsOfAmountTexts) {
     MakeLedger();
     for (const Case& c : cases) {
         sqlite3* db = nullptr;
-        sqlite3_open(Utf8(m_path).c_str(), &db);
+        sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &db);
         sqlite3_exec(db, "DELETE FROM daishou", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         StoreAmounts(c.amount, c.count);
@@ -318,16 +313,17 @@ TEST_F(LedgerTest, SaveUnderFilterListsTheWholeTable) {
 TEST_F(LedgerTest, WritesThatFailReportFailure) {
     for (const bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only file" : "another connection holds the lock");
-        std::filesystem::remove(Utf8(m_path));
+        std::filesystem::remove(TextToUtf8Bytes(m_path));
         ASSERT_TRUE(CreateLedgerFile(m_path));
         record_set_testing::ForceReadOnly(readOnly);
         ASSERT_TRUE(ConnectLedgerDatabase());
         sqlite3* other = nullptr;
-        sqlite3_open(Utf8(m_path).c_str(), &other);
+        sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &other);
         if (!readOnly) {
             sqlite3_exec(
                 other,
-                Utf8("INSERT INTO daishou (客户名称, 日期) VALUES ('甲', '2012-03-05')").c_str(),
+                TextToUtf8Bytes("INSERT INTO daishou (客户名称, 日期) VALUES ('甲', '2012-03-05')")
+                    .c_str(),
                 nullptr, nullptr, nullptr);
             sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         }
@@ -386,9 +382,9 @@ TEST_F(LedgerTest, DeleteTickedRecords) {
     list.SetChecked(0, true);
     list.SetChecked(1, true);
     sqlite3* other = nullptr;
-    sqlite3_open(Utf8(m_path).c_str(), &other);
-    sqlite3_exec(other, Utf8("DELETE FROM daishou WHERE 客户名称='甲'").c_str(), nullptr, nullptr,
-                 nullptr);
+    sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &other);
+    sqlite3_exec(other, TextToUtf8Bytes("DELETE FROM daishou WHERE 客户名称='甲'").c_str(), nullptr,
+                 nullptr, nullptr);
     sqlite3_close(other);
     AnswerNextMessageBox();
     AnswerNextMessageBox();
@@ -417,6 +413,8 @@ TEST_F(LedgerTest, HostileValues) {
                             "\x81\x30\x81\x30\xE4\xD6",
                             "like",
                             "="};
+    const Texts bystander = {"旁观者",   "北京市海淀区", "13800000000", "7",
+                             "顺路物流", "010-12345678", "BYSTANDER",   "2012-03-05"};
     MakeLedger();
     Store(Record("旁观者", "7", "BYSTANDER"));
     for (const Text& value : hostile) {
@@ -441,7 +439,7 @@ TEST_F(LedgerTest, HostileValues) {
         Save("修改");
         ASSERT_EQ(Rows().size(), 2u);
         EXPECT_EQ(Rows()[1][3], "2");
-        EXPECT_EQ(Rows()[0], Rows()[0]);
+        EXPECT_EQ(Rows()[0], bystander);
 
         // A duplicate of the hostile waybill number is refused.
         PutInBuffer(Record("另", "1", value));
@@ -452,8 +450,7 @@ TEST_F(LedgerTest, HostileValues) {
         DeleteCheckedRecords();
         EXPECT_EQ(Messages().back(), "删除" + value + "成功");
         ASSERT_EQ(Rows().size(), 1u);
-        EXPECT_EQ(Rows()[0], (Texts{"旁观者", "北京市海淀区", "13800000000", "7", "顺路物流",
-                                    "010-12345678", "BYSTANDER", "2012-03-05"}));
+        EXPECT_EQ(Rows()[0], bystander);
     }
 }
 
@@ -481,28 +478,33 @@ TEST_P(LedgerBadFile, IsNamedAndTheListStaysEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LedgerBadFile,
-    ::testing::Values(
-        BadLedger{"missing", {}, "找不到"},
-        BadLedger{"zero length", [](const Text& p) { std::ofstream(Utf8(p)); }, "空文件"},
-        BadLedger{"foreign",
-                  [](const Text& p) { std::ofstream(Utf8(p)) << std::string(2048, 'J'); },
-                  "不是本软件的数据库"},
-        BadLedger{"wrong table",
-                  [](const Text& p) {
-                      sqlite3* db = nullptr;
-                      sqlite3_open(Utf8(p).c_str(), &db);
-                      sqlite3_exec(db, Utf8("CREATE TABLE daishou (客户名称 TEXT)").c_str(),
-                                   nullptr, nullptr, nullptr);
-                      sqlite3_close(db);
-                  },
-                  "缺少字段 客户地址"}),
+    ::testing::Values(BadLedger{"missing", {}, "找不到"},
+                      BadLedger{"zero length",
+                                [](const Text& p) { std::ofstream(TextToUtf8Bytes(p)); }, "空文件"},
+                      BadLedger{"foreign",
+                                [](const Text& p) {
+                                    std::ofstream(TextToUtf8Bytes(p)) << std::string(2048, 'J');
+                                },
+                                "不是本软件的数据库"},
+                      BadLedger{
+                          "wrong table",
+                          [](const Text& p) {
+                              sqlite3* db = nullptr;
+                              sqlite3_open(TextToUtf8Bytes(p).c_str(), &db);
+                              sqlite3_exec(
+                                  db,
+                                  TextToUtf8Bytes("CREATE TABLE daishou (客户名称 TEXT)").c_str(),
+                                  nullptr, nullptr, nullptr);
+                              sqlite3_close(db);
+                          },
+                          "缺少字段 客户地址"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The keyword and date forms are served by the ledger's indexes, not by a scan of the table.
 TEST_F(LedgerTest, FiltersUseTheIndexes) {
     MakeLedger();
     sqlite3* db = nullptr;
-    sqlite3_open(Utf8(m_path).c_str(), &db);
+    sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &db);
     const auto plan = [&](const Text& condition) {
         const std::optional<TranslatedCondition> where =
             TranslateCondition(condition, {"客户名称", "客户地址", "客户电话", "货款金额",

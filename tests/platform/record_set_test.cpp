@@ -1,9 +1,12 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/data/record_set.h"
+#include "platform/data/sqlite_handles.h"
 #include "platform/text/encoding.h"
 #include "support/runtime_fixture.h"
 
@@ -12,19 +15,12 @@ namespace {
 const Text kWindow = "W";
 
 TableSpec Spec() {
-    return {"t",
-            {{"a", false}, {"b", false}, {"日期", true}},
-            {{"t_a", "a", true}, {"t_date", "日期", false}}};
-}
-
-std::string Utf8(const Text& text) {
-    const std::u8string utf8 = TextToUtf8(text);
-    return std::string(utf8.begin(), utf8.end());
+    return {"t", {{"a"}, {"b"}, {"日期"}}, {{"t_a", "a", true}, {"t_date", "日期", false}}};
 }
 
 // A raw connection of the test's own, as another program would hold one.
 struct Raw {
-    explicit Raw(const Text& path) { sqlite3_open(Utf8(path).c_str(), &db); }
+    explicit Raw(const Text& path) { sqlite3_open(TextToUtf8Bytes(path).c_str(), &db); }
     ~Raw() { sqlite3_close(db); }
     bool Exec(const std::string& sql) const {
         return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -40,8 +36,18 @@ struct Raw {
 };
 
 std::string FileBytes(const Text& path) {
-    std::ifstream in(Utf8(path), std::ios::binary);
+    std::ifstream in(TextToUtf8Bytes(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder, to see that nothing is left beside a file.
+std::vector<std::string> FolderNames(const Text& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TextToUtf8Bytes(folder))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class RecordSetTest : public RuntimeTest {
@@ -103,6 +109,51 @@ TEST_F(RecordSetTest, CreateNeverOverwritesAndConnects) {
     EXPECT_EQ(Select("a='x'"), Texts{"1"});
 }
 
+// A new file is built aside and linked into place: whatever stands at the path, or comes to stand
+// there while the file is built, is kept as it is, and nothing else is left in the folder.
+TEST_F(RecordSetTest, BuildingANewFileNeverTouchesAnotherAndLeavesNothingBehind) {
+    const std::string other = "another program's file";
+    const struct {
+        const char* what;
+        bool present;  // a file stands at the path before the build
+        bool appears;  // a file comes to stand there while the file is built
+        bool fills;
+        bool built;
+    } cases[] = {
+        {"built", false, false, true, true},
+        {"fill fails", false, false, false, false},
+        {"a file is present", true, false, true, false},
+        {"a file appears meanwhile", false, true, true, false},
+        {"a file appears and the fill fails", false, true, false, false},
+    };
+    const std::string target = TextToUtf8Bytes(m_path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(target);
+        if (c.present) std::ofstream(target) << other;
+        const bool built = data_detail::BuildNewDatabaseFile(target, [&](sqlite3* db) {
+            if (c.appears) std::ofstream(target) << other;
+            return data_detail::Execute(db, "CREATE TABLE t (a TEXT)") && c.fills;
+        });
+        EXPECT_EQ(built, c.built);
+        const bool kept = c.present || c.appears;
+        EXPECT_EQ(FolderNames(Folder()), c.built || kept ? std::vector<std::string>{"Record.mdb"}
+                                                         : std::vector<std::string>{});
+        if (c.built) {
+            EXPECT_EQ(Raw(m_path).Count("SELECT count(*) FROM t"), 0);
+        }
+        if (kept) {
+            EXPECT_EQ(FileBytes(m_path), other);
+        }
+    }
+}
+
+TEST_F(RecordSetTest, AFailedCreateLeavesNothing) {
+    // Two fields of one name: the table cannot be made.
+    EXPECT_FALSE(CreateDatabaseFile(m_path, {{"t", {{"a"}, {"a"}}, {}}}));
+    EXPECT_TRUE(FolderNames(Folder()).empty());
+}
+
 struct BadFile {
     const char* fault;
     std::function<void(const Text& path)> make;  // nothing made: the file is missing
@@ -131,23 +182,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordSetBadFile,
     ::testing::Values(
         BadFile{"missing", {}, ConnectStatus::Missing},
-        BadFile{"zero length", [](const Text& p) { std::ofstream(Utf8(p)); }, ConnectStatus::Empty},
+        BadFile{"zero length", [](const Text& p) { std::ofstream(TextToUtf8Bytes(p)); },
+                ConnectStatus::Empty},
         BadFile{"another program's file",
                 [](const Text& p) {
-                    std::ofstream(Utf8(p)) << std::string(4096, 'M') << "Standard Jet DB";
+                    std::ofstream(TextToUtf8Bytes(p))
+                        << std::string(4096, 'M') << "Standard Jet DB";
                 },
                 ConnectStatus::NotDatabase},
         BadFile{"truncated",
                 [](const Text& p) {
                     {
                         Raw raw(p);
-                        raw.Exec(Utf8("CREATE TABLE t (a TEXT, b TEXT, \"日期\" TEXT)"));
+                        raw.Exec(TextToUtf8Bytes("CREATE TABLE t (a TEXT, b TEXT, \"日期\" TEXT)"));
                         for (int i = 0; i < 200; ++i) {
                             raw.Exec("INSERT INTO t VALUES ('" + std::string(500, 'x') +
                                      "', 'b', '2012-03-05')");
                         }
                     }
-                    std::filesystem::resize_file(Utf8(p), 4096 * 3);
+                    std::filesystem::resize_file(TextToUtf8Bytes(p), 4096 * 3);
                 },
                 ConnectStatus::NotDatabase},
         BadFile{"table lacks a field",
@@ -158,13 +211,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(RecordSetTest, ConnectAddsMissingIndexesButNotToReadOnlyFiles) {
-    Raw(m_path).Exec(Utf8("CREATE TABLE t (a TEXT, b TEXT, \"日期\" TEXT)"));
+    Raw(m_path).Exec(TextToUtf8Bytes("CREATE TABLE t (a TEXT, b TEXT, \"日期\" TEXT)"));
     record_set_testing::ForceReadOnly(true);
     ASSERT_EQ(Connect().status, ConnectStatus::Connected);
     EXPECT_EQ(Raw(m_path).Count("SELECT count(*) FROM sqlite_master WHERE type='index'"), 0);
     record_set_testing::ForceReadOnly(false);
     ASSERT_EQ(Connect().status, ConnectStatus::Connected);
     EXPECT_EQ(Raw(m_path).Count("SELECT count(*) FROM sqlite_master WHERE type='index'"), 2);
+}
+
+// Every connect looks the indexes up; only a missing one takes the write lock, so a file whose
+// indexes are all there connects at once while another connection holds that lock.
+TEST_F(RecordSetTest, ConnectTakesTheWriteLockOnlyForAMissingIndex) {
+    MakeFile();
+    ASSERT_TRUE(Raw(m_path).Exec("DROP INDEX t_date"));
+    ASSERT_EQ(Connect().status, ConnectStatus::Connected);
+    EXPECT_EQ(Raw(m_path).Count("SELECT count(*) FROM sqlite_master WHERE name='t_date'"), 1);
+
+    record_set_testing::SetBusyTimeoutMs(5000);
+    Raw other(m_path);
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect().status, ConnectStatus::Connected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    other.Exec("ROLLBACK");
 }
 
 TEST_F(RecordSetTest, OpenCountReadAndMove) {
@@ -239,6 +309,15 @@ TEST_F(RecordSetTest, FailedOpenLeavesAnEmptyClosedSet) {
     Text value = "kept";
     set.ReadTextField("a", value);
     EXPECT_EQ(value, "kept");
+}
+
+// The table's name is a program text; the message must not read it as UTF-8.
+TEST_F(RecordSetTest, AMissingTableIsNamedAsItIsWritten) {
+    MakeFile();
+    ASSERT_EQ(Connect().status, ConnectStatus::Connected);
+    RecordSet set(kWindow, "s");
+    EXPECT_FALSE(set.OpenTable("没有的表"));
+    EXPECT_EQ(set.LastError(), "no such table: 没有的表");
 }
 
 TEST_F(RecordSetTest, ModifyAndDeleteWorkOnTheCurrentRecordOnly) {
