@@ -113,9 +113,15 @@ void ApplyStoredExtras(QWidget* window) {
                 if (!HasImage(list->item(i)->icon(), list->iconSize()))
                     list->item(i)->setIcon(StandardIcon(fallbacks[i]));
         }
+        // A label shows program data and file contents, which are never markup.
+        if (auto* label = qobject_cast<QLabel*>(unit)) label->setTextFormat(Qt::PlainText);
         if (auto* bar = qobject_cast<QStatusBar*>(unit)) {
             const QString line = bar->property("statusText").toString();
-            if (!line.isEmpty()) bar->addWidget(new QLabel(line, bar));
+            if (!line.isEmpty()) {
+                auto* label = new QLabel(line, bar);
+                label->setTextFormat(Qt::PlainText);
+                bar->addWidget(label);
+            }
         }
         if (auto* browser = qobject_cast<QTextBrowser*>(unit)) {
             const QString page = browser->property("page").toString();

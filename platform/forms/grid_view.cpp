@@ -39,8 +39,9 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return ToQString(Cell(index.row(), index.column()));
+    if (role == Qt::ToolTipRole) return PlainToolTip(ToQString(Cell(index.row(), index.column())));
     return {};
 }
 

@@ -32,6 +32,8 @@ void ShowMessageBox(const Text& text, int style, const Text& title) {
     // ends the wait.
     QPointer<QMessageBox> box = new QMessageBox(IconOf(style), ToQString(caption), ToQString(text),
                                                 QMessageBox::Ok, QApplication::activeWindow());
+    // A name or a file's bytes that look like markup are still shown as they are.
+    box->setTextFormat(Qt::PlainText);
     RunModal(box, [&] {
         if (const auto& answer = promptHooks().answerPrompt)
             answer(MessageRecord{text, style, title}, box, [box] {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTextDocument>
 
 #include "platform/text/encoding.h"
 #include "platform/text/values.h"
@@ -27,4 +28,9 @@ inline DateTime FromQDateTime(const QDateTime& value) {
 inline QDateTime ToQDateTime(const DateTime& value) {
     return QDateTime(QDate(value.year, value.month, value.day),
                      QTime(value.hour, value.minute, value.second));
+}
+
+// A tool tip takes a text that looks like markup as markup; a cell's text shows as it is.
+inline QString PlainToolTip(const QString& text) {
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }

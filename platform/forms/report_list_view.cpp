@@ -30,8 +30,9 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return ToQString(Cell(index.row(), index.column()));
+        case Qt::ToolTipRole:
+            return PlainToolTip(ToQString(Cell(index.row(), index.column())));
         case Qt::CheckStateRole:
             if (m_checkable && column == 0)
                 return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
