@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include <limits>
+
 #include "platform/forms/qt_text.h"
 
 namespace {
@@ -53,6 +55,8 @@ void SetEditByteLimit(QLineEdit* edit, int maxBytes) {
         edit->setValidator(nullptr);
         delete old;
     }
+    // The byte limit is the only limit: Qt's own default cuts a value at 32,767 characters.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     if (maxBytes > 0) edit->setValidator(new ByteLimitValidator(maxBytes, edit));
 }
 

@@ -16,6 +16,6 @@ private:
     QString m_accepted;  // the box's text before the change under validation
 };
 
-// Installs or changes the limit; 0 removes it.
+// Installs or changes the limit; 0 removes it. Either way no count of characters limits the box.
 void SetEditByteLimit(QLineEdit* edit, int maxBytes);
 int EditByteLimit(const QLineEdit* edit);

@@ -1,5 +1,6 @@
 #include "platform/forms/form_loader.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -134,10 +135,10 @@ void ApplyStoredExtras(QWidget* window) {
                 date->setDate(QDate(now.year, now.month, now.day));
             }
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(unit)) {
-            if (const int limit = edit->property("maxBytes").toInt(); limit > 0)
-                SetEditByteLimit(edit, limit);
-        }
+        // Every edit box, an editable combo's included; a date box keeps its own.
+        if (auto* edit = qobject_cast<QLineEdit*>(unit);
+            edit && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            SetEditByteLimit(edit, edit->property("maxBytes").toInt());
         if (auto* combo = qobject_cast<QComboBox*>(unit)) {
             // A combo with a placeholder starts with nothing picked.
             if (!combo->placeholderText().isEmpty()) combo->setCurrentIndex(-1);
