@@ -21,7 +21,35 @@ namespace {
 int g_busyTimeoutMs = 5000;
 bool g_forceReadOnly = false;
 
-std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "no database"; }
+// Why the database refused, in the program's words: its own are English and mean nothing to a
+// user.
+Text RefusalOf(sqlite3* db) {
+    if (!db) return "没有连接数据库";
+    switch (sqlite3_errcode(db) & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "数据库文件正被其他程序使用";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return "数据库文件不允许写入";
+        case SQLITE_IOERR:
+            return "读写数据库文件出错";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return "数据库文件已损坏";
+        case SQLITE_FULL:
+            return "磁盘空间不足";
+        case SQLITE_CANTOPEN:
+            return "无法打开数据库文件";
+        case SQLITE_NOMEM:
+            return "内存不足";
+        case SQLITE_TOOBIG:
+            return "数据太大";
+        default:
+            return "数据库无法完成这次操作（代码 " + std::to_string(sqlite3_extended_errcode(db)) +
+                   "）";
+    }
+}
 
 // The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
 struct Rows {
@@ -65,7 +93,7 @@ struct ConnectionState {
         if (found != columns.end()) return &found->second;
         Statement info = Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")");
         if (!info) {
-            *error = Utf8BytesToText(ErrorOf(db.get()));
+            *error = RefusalOf(db.get());
             return nullptr;
         }
         Texts names;
@@ -75,12 +103,12 @@ struct ConnectionState {
             names.push_back(Utf8BytesToText(name ? name : ""));
         }
         if (rc != SQLITE_DONE) {
-            *error = Utf8BytesToText(ErrorOf(db.get()));
+            *error = RefusalOf(db.get());
             return nullptr;
         }
         if (names.empty()) {
             if (missing) *missing = true;
-            *error = "no such table: " + table;
+            *error = "缺少表 " + table;
             return nullptr;
         }
         return &columns.emplace(table, std::move(names)).first->second;
@@ -145,7 +173,7 @@ struct RecordSetState {
         Reset();
         lastError.clear();
         if (!connection || !connection->db) {
-            lastError = "no database is connected";
+            lastError = RefusalOf(nullptr);
             return false;
         }
         sqlite3* db = connection->db.get();
@@ -186,7 +214,7 @@ struct RecordSetState {
             if (cache.size() >= 2) cache.pop_back();
             auto fresh = std::make_shared<Rows>();
             if (!Read(sql, values, fresh.get())) {
-                lastError = Utf8BytesToText(ErrorOf(db));
+                lastError = RefusalOf(db);
                 return false;
             }
             rows = fresh;
@@ -302,7 +330,7 @@ struct RecordSetState {
             return true;
         });
         if (!stored) {
-            lastError = Utf8BytesToText(ErrorOf(db));
+            lastError = RefusalOf(db);
             return false;
         }
         // Further changes to a new record now update it.
@@ -432,7 +460,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         OpenDatabase(utf8Path, g_forceReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (!db || !Configure(db.get(), g_busyTimeoutMs)) {
         result.status = ConnectStatus::NotDatabase;
-        result.detail = Utf8BytesToText(ErrorOf(db.get()));
+        result.detail = RefusalOf(db.get());
         return result;
     }
     const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
@@ -579,7 +607,7 @@ bool RecordSet::DeleteCurrentRecord() {
         return sqlite3_step(statement.get()) == SQLITE_DONE && sqlite3_changes(db) == 1;
     });
     if (!deleted) {
-        s.lastError = Utf8BytesToText(ErrorOf(db));
+        s.lastError = RefusalOf(db);
         return false;
     }
     // The deleted record has no values left to store.

@@ -37,7 +37,7 @@ enum class ConnectStatus {
 };
 struct ConnectResult {
     ConnectStatus status = ConnectStatus::Missing;
-    Text detail;  // what is wrong, in the database's words or the missing table or field
+    Text detail;  // what is wrong, or the missing table or field, in the program's words
 };
 
 // Connects the connection unit to an existing file; it never creates or changes a file that is
@@ -68,7 +68,7 @@ public:
     // nothing (and is no failure).
     bool OpenTable(const Text& table);
     bool OpenTableWhere(const Text& table, const Text& condition);
-    // The database's words for the last failure, and the file's path.
+    // Why the last open or write failed, in the program's words, and the file's path.
     Text LastError() const;
     Text FilePath() const;
 

@@ -1,10 +1,14 @@
 // Values far longer than any edit box shows go through the entry buffer and a save whole.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "app/globals.h"
 #include "ledger/entry_buffer.h"
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
+#include "ledger/ledger_record.h"
 #include "ledger/save_record.h"
 #include "platform/data/record_set.h"
 #include "platform/forms/unit_handles.h"
@@ -14,6 +18,8 @@
 namespace {
 
 using runtime_testing::MessageBoxes;
+
+const Text kKeywordBox = "编辑框7";
 using Stored = std::vector<std::string>;
 
 // A value of about bytes bytes of Chinese characters and letters, different for each seed.
@@ -21,6 +27,13 @@ Text LongValue(std::size_t bytes, char seed) {
     Text value;
     while (value.size() < bytes) value += Text("货") + seed + "款";
     return value;
+}
+
+// A text of bytes bytes at least, of whole copies of piece.
+Text Repeated(const Text& piece, std::size_t bytes) {
+    Text text;
+    while (text.size() < bytes) text += piece;
+    return text;
 }
 
 class LongValues : public RuntimeTest {
@@ -122,6 +135,56 @@ TEST_F(LongValues, AnAddedValueOfAHundredKilobytesIsStoredWhole) {
         ASSERT_TRUE(MessageBoxes().empty());
         ExpectStored(StoredTexts().back(), record);
     }
+}
+
+// The keyword box takes a keyword far longer than any real one, and refuses what the database
+// could not search for.
+TEST_F(LongValues, AKeywordAtTheBoxLimitFindsItsRecordAndOneBeyondIsCut) {
+    const std::size_t limit = 10000;
+    const Text atLimit = "ab" + Repeated("货", limit - 2);
+    // About 17,000 Chinese characters, found in the record's name if the box let them through.
+    const Text pasted = "a" + Repeated("货", 34000);
+    const Texts names = {atLimit, pasted};
+    for (const Text& name : names) {
+        WriteEntryBuffer({{name, "地址", "电话", "10", "物流", "物流电话", name}, {2012, 3, 5}});
+        Save("添加");
+    }
+    const ListView list(kMainWindow, kLedgerList);
+    ASSERT_EQ(list.ItemCount(), 2);
+
+    runtime_testing::TypeText(kMainWindow, kKeywordBox, atLimit);
+    EXPECT_TRUE(EditBox(kMainWindow, kKeywordBox).Content() == atLimit);
+    ASSERT_EQ(list.ItemCount(), 1);
+    EXPECT_TRUE(list.CellText(0, 0) == atLimit);
+
+    // The box keeps the whole characters that fit: one byte short of the limit.
+    runtime_testing::TypeText(kMainWindow, kKeywordBox, pasted);
+    const Text kept = EditBox(kMainWindow, kKeywordBox).Content();
+    EXPECT_EQ(kept.size(), limit - 1);
+    EXPECT_TRUE(kept == pasted.substr(0, kept.size()));
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Should the database still refuse a search, the user reads why in the program's words.
+TEST_F(LongValues, ARefusedSearchIsReportedWithoutTheDatabasesWords) {
+    // The database looks at a pattern only where a row may match it.
+    const Text keyword = Repeated("货", 60000);
+    WriteEntryBuffer({{keyword, "地址", "电话", "10", "物流", "物流电话", "W1"}, {2012, 3, 5}});
+    Save("添加");
+    ListFilter = KeywordCondition(keyword);
+    runtime_testing::AnswerNextMessageBox();
+    RefreshLedgerList();
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    Text text = MessageBoxes()[0].text;
+    const Text path = Folder() + "/" + kLedgerFileName;
+    ASSERT_NE(text.find(path), Text::npos);
+    text.erase(text.find(path), path.size());
+    EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }),
+              0)
+        << ToQString(text).toStdString();
+    EXPECT_EQ(ListView(kMainWindow, kLedgerList).ItemCount(), 0);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_F(RecordSetTest, AMissingTableIsNamedAsItIsWritten) {
     ASSERT_EQ(Connect().status, ConnectStatus::Connected);
     RecordSet set(kWindow, "s");
     EXPECT_FALSE(set.OpenTable("没有的表"));
-    EXPECT_EQ(set.LastError(), "no such table: 没有的表");
+    EXPECT_EQ(set.LastError(), "缺少表 没有的表");
 }
 
 TEST_F(RecordSetTest, ModifyAndDeleteWorkOnTheCurrentRecordOnly) {
