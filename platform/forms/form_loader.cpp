@@ -104,6 +104,17 @@ QIcon StandardIcon(const QString& name) {
     return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(value));
 }
 
+// A picture box shows its icon from the theme, or the style's stand-in where the theme has none.
+void ShowStoredPicture(QLabel* picture) {
+    picture->setScaledContents(true);
+    const QString theme = picture->property("themeIcon").toString();
+    if (theme.isEmpty()) return;
+    QIcon icon = QIcon::fromTheme(theme);
+    if (!HasImage(icon, picture->size()))
+        icon = StandardIcon(picture->property("fallbackIcon").toString());
+    picture->setPixmap(icon.pixmap(picture->size()));
+}
+
 // What a .ui property cannot say is a dynamic property; this applies each of them.
 void ApplyStoredExtras(QWidget* window) {
     for (QWidget* unit : window->findChildren<QWidget*>()) {
@@ -145,7 +156,7 @@ void ApplyStoredExtras(QWidget* window) {
         }
         if (unit->property("nonVisual").toBool()) unit->hide();
         if (unit->property("unitKind").toString() == u"picture") {
-            if (auto* picture = qobject_cast<QLabel*>(unit)) picture->setScaledContents(true);
+            if (auto* picture = qobject_cast<QLabel*>(unit)) ShowStoredPicture(picture);
         }
     }
 }
