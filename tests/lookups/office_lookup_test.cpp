@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 
+#include <limits>
 #include <memory>
 
 #include "app/globals.h"
@@ -126,7 +127,7 @@ TEST(OfficeLookupLayout, EveryUnitAtItsStoredPlace) {
     auto* edit = window->findChild<QLineEdit*>(ToQString("编辑框1"));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->geometry(), QRect(152, 12, 224, 24));
-    EXPECT_EQ(edit->maxLength(), 32767);
+    EXPECT_EQ(edit->maxLength(), std::numeric_limits<int>::max());  // no limit of characters
     auto* button = window->findChild<QWidget*>(ToQString("按钮1"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->geometry(), QRect(383, 10, 64, 29));
