@@ -1,6 +1,7 @@
 #include "ledger/ledger_list.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/globals.h"
 #include "ledger/ledger_record.h"
@@ -16,8 +17,18 @@ constexpr int kUseTimeBytes = 64;
 // False until a connect has found a good ledger, so that a bad file is reported once, at the
 // connect, not again at every refresh.
 bool g_connected = false;
+// A lock passes, unlike the other faults: the file is tried again at each refresh but the one
+// right after the connect, which has only just waited for it.
+bool g_locked = false;
+bool g_retryLocked = false;
 
 Text LedgerPath() { return GetProgramFolder() + "/" + kLedgerFileName; }
+
+Text LockedMessage(const Text& path) {
+    return "账本文件 " + path +
+           " 正被其他程序使用，现在无法读取，账本暂时为空。"
+           "等该程序放开文件后，下次刷新列表时会重新读取。";
+}
 
 Text ConnectFault(const ConnectResult& result, const Text& path) {
     switch (result.status) {
@@ -25,6 +36,12 @@ Text ConnectFault(const ConnectResult& result, const Text& path) {
             return {};
         case ConnectStatus::Missing:
             return "找不到账本文件 " + path + "，账本为空。";
+        case ConnectStatus::NotFile:
+            return "账本文件 " + path + " 不是普通文件（" + result.detail + "），账本为空。";
+        case ConnectStatus::Unreadable:
+            return "账本文件 " + path + " 无法打开读取，账本为空。";
+        case ConnectStatus::Locked:
+            return LockedMessage(path);
         case ConnectStatus::Empty:
             return "账本文件 " + path + " 是空文件（0 字节），账本为空。";
         case ConnectStatus::NotDatabase:
@@ -42,7 +59,9 @@ bool OpenUnderFilter(RecordSet& set, bool report) {
     const bool opened = ListFilter.empty() ? set.OpenTable(kLedgerTable)
                                            : set.OpenTableWhere(kLedgerTable, ListFilter);
     if (!opened && report && g_connected) {
-        ShowMessageBox("读取账本文件 " + set.FilePath() + " 失败：" + set.LastError(),
+        ShowMessageBox(set.FileLocked()
+                           ? LockedMessage(set.FilePath())
+                           : "读取账本文件 " + set.FilePath() + " 失败：" + set.LastError(),
                        kWarningMessage);
     }
     return opened;
@@ -68,19 +87,27 @@ private:
     double m_compensation = 0;
 };
 
-}  // namespace
-
-bool ConnectLedgerDatabase() {
+// Connects and names what keeps the ledger from being read.
+bool ConnectLedger() {
     const Text path = LedgerPath();
     const ConnectResult result =
         ConnectAccessDatabase(kMainWindow, kLedgerConnection, path, {}, {LedgerTableSpec()});
     BindRecordSet(kMainWindow, kLedgerRecordSet, kLedgerConnection);
     g_connected = result.status == ConnectStatus::Connected;
+    g_locked = result.status == ConnectStatus::Locked;
     if (!g_connected) ShowMessageBox(ConnectFault(result, path), kWarningMessage);
     return g_connected;
 }
 
+}  // namespace
+
+bool ConnectLedgerDatabase() {
+    g_retryLocked = false;
+    return ConnectLedger();
+}
+
 void RefreshLedgerList() {
+    if (g_locked && std::exchange(g_retryLocked, true)) ConnectLedger();
     RecordSet set(kMainWindow, kLedgerRecordSet);
     OpenUnderFilter(set, true);
     const ListView list(kMainWindow, kLedgerList);

@@ -1,11 +1,13 @@
 #include "platform/data/record_set.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -22,6 +24,13 @@ int g_busyTimeoutMs = 5000;
 bool g_forceReadOnly = false;
 
 std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "no database"; }
+
+// Whether the last failure was another connection's lock, which passes, rather than a fault of
+// the file.
+bool LockedOut(sqlite3* db) {
+    const int code = db ? sqlite3_errcode(db) & 0xFF : SQLITE_OK;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 // The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
 struct Rows {
@@ -114,6 +123,7 @@ struct RecordSetState {
     std::vector<std::optional<std::string>> edits;  // values written to the current record
     bool dirty = false;
     Text lastError;
+    bool locked = false;  // the last failure was another connection's lock
 
     void Reset() {
         open = false;
@@ -144,13 +154,17 @@ struct RecordSetState {
     bool Open(const Text& tableName, const Text* condition) {
         Reset();
         lastError.clear();
+        locked = false;
         if (!connection || !connection->db) {
             lastError = "no database is connected";
             return false;
         }
         sqlite3* db = connection->db.get();
         const Texts* names = connection->Columns(tableName, &lastError);
-        if (!names) return false;
+        if (!names) {
+            locked = LockedOut(db);
+            return false;
+        }
         std::string sql = "SELECT rowid";
         for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
         sql += " FROM " + QuoteIdentifier(tableName);
@@ -187,6 +201,7 @@ struct RecordSetState {
             auto fresh = std::make_shared<Rows>();
             if (!Read(sql, values, fresh.get())) {
                 lastError = Utf8BytesToText(ErrorOf(db));
+                locked = LockedOut(db);
                 return false;
             }
             rows = fresh;
@@ -344,10 +359,15 @@ std::uint32_t BigEndian(const unsigned char* bytes, int n) {
 
 // What the file's header says is wrong with it, or nothing. The database itself only notices a
 // cut-off file when it reads a missing page, which may be long after the connect.
-std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_t size) {
+std::optional<Text> HeaderFault(int fd, std::uintmax_t size) {
     unsigned char header[100] = {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Text("文件太短");
+    std::size_t got = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::pread(fd, header + got, sizeof header - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Text("文件太短");
+        got += static_cast<std::size_t>(n);
+    }
     static const char kMagic[] = "SQLite format 3";
     if (!std::equal(kMagic, kMagic + sizeof kMagic, reinterpret_cast<const char*>(header))) {
         return Text("不是数据库文件");
@@ -360,6 +380,37 @@ std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_
     const bool pagesValid = pages != 0 && BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
     if (pagesValid && static_cast<std::uintmax_t>(pages) * pageSize > size) {
         return Text("数据库文件不完整");
+    }
+    return std::nullopt;
+}
+
+// What keeps the file at path from being connected, before the database opens it. Its kind is
+// looked up first and the header read without blocking, so that a pipe or a device of that name
+// never holds the program up.
+std::optional<ConnectResult> FileFault(const std::string& utf8Path) {
+    struct stat info {};
+    if (::stat(utf8Path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ConnectResult{ConnectStatus::Missing, {}};
+        return ConnectResult{ConnectStatus::Unreadable, {}};
+    }
+    if (S_ISDIR(info.st_mode)) return ConnectResult{ConnectStatus::NotFile, "是一个文件夹"};
+    if (!S_ISREG(info.st_mode)) {
+        return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
+    }
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ConnectResult{ConnectStatus::Unreadable, {}};
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Looked up again on what was opened: the name may have changed hands meanwhile.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
+    }
+    if (info.st_size == 0) return ConnectResult{ConnectStatus::Empty, {}};
+    if (const std::optional<Text> fault =
+            HeaderFault(fd, static_cast<std::uintmax_t>(info.st_size))) {
+        return ConnectResult{ConnectStatus::NotDatabase, *fault};
     }
     return std::nullopt;
 }
@@ -411,27 +462,12 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
 
     ConnectResult result;
     const std::string utf8Path = TextToUtf8Bytes(path);
-    const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        result.status = ConnectStatus::Missing;
-        return result;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size == 0) {
-        result.status = ConnectStatus::Empty;
-        return result;
-    }
-    if (const std::optional<Text> fault = HeaderFault(file, size)) {
-        result.status = ConnectStatus::NotDatabase;
-        result.detail = *fault;
-        return result;
-    }
+    if (std::optional<ConnectResult> fault = FileFault(utf8Path)) return *fault;
     // Without CREATE the file is never made; READWRITE falls back to read-only on a protected one.
     Connection db =
         OpenDatabase(utf8Path, g_forceReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (!db || !Configure(db.get(), g_busyTimeoutMs)) {
-        result.status = ConnectStatus::NotDatabase;
+        result.status = LockedOut(db.get()) ? ConnectStatus::Locked : ConnectStatus::NotDatabase;
         result.detail = Utf8BytesToText(ErrorOf(db.get()));
         return result;
     }
@@ -443,7 +479,9 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         bool missing = false;
         const Texts* names = state->Columns(table.name, &why, &missing);
         if (!names) {
-            result.status = missing ? ConnectStatus::WrongTable : ConnectStatus::NotDatabase;
+            result.status = missing                      ? ConnectStatus::WrongTable
+                            : LockedOut(state->db.get()) ? ConnectStatus::Locked
+                                                         : ConnectStatus::NotDatabase;
             result.detail = missing ? "缺少表 " + table.name : why;
             state->db.reset();
             return result;
@@ -500,6 +538,8 @@ bool RecordSet::OpenTableWhere(const Text& table, const Text& condition) {
 }
 
 Text RecordSet::LastError() const { return m_state->lastError; }
+
+bool RecordSet::FileLocked() const { return m_state->locked; }
 
 Text RecordSet::FilePath() const {
     return m_state->connection ? m_state->connection->path : Text();
