@@ -1,7 +1,9 @@
 #include "ledger/ledger_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "ledger/ledger_record.h"
@@ -21,6 +23,8 @@ bool g_connected = false;
 // right after the connect, which has only just waited for it.
 bool g_locked = false;
 bool g_retryLocked = false;
+// The list items, ascending, whose cells do not show their stored record exactly.
+std::vector<int> g_unreadableItems;
 
 Text LedgerPath() { return GetProgramFolder() + "/" + kLedgerFileName; }
 
@@ -106,25 +110,39 @@ bool ConnectLedgerDatabase() {
     return ConnectLedger();
 }
 
+bool LedgerRowReadsExactly(int item) {
+    return !std::binary_search(g_unreadableItems.begin(), g_unreadableItems.end(), item);
+}
+
 void RefreshLedgerList() {
     if (g_locked && std::exchange(g_retryLocked, true)) ConnectLedger();
     RecordSet set(kMainWindow, kLedgerRecordSet);
     OpenUnderFilter(set, true);
     const ListView list(kMainWindow, kLedgerList);
     list.DeleteAllItems();
+    g_unreadableItems.clear();
     const int n = set.GetRecordCount();
     Text cell;
+    Text storedDate;
     DateTime date;
     for (int i = 0; i < n; ++i) {
         const int item = list.InsertItem();
+        bool exact = true;
         for (std::size_t c = 0; c < kLedgerTextFields.size(); ++c) {
             cell.clear();
             set.ReadTextField(kLedgerTextFields[c], cell);
+            exact = exact && set.ReadsExactly(kLedgerTextFields[c]);
             list.SetCellText(item, static_cast<int>(c), cell);
         }
         date = DateTime();
         set.ReadDateField(kLedgerDateField, date);
-        list.SetCellText(item, 7, ToText(date));
+        cell = ToText(date);
+        // A date stored in another form shows as, and finds, the date of another row.
+        storedDate.clear();
+        set.ReadTextField(kLedgerDateField, storedDate);
+        exact = exact && set.ReadsExactly(kLedgerDateField) && storedDate == cell;
+        list.SetCellText(item, 7, cell);
+        if (!exact) g_unreadableItems.push_back(item);
         set.MoveNextRecord();
     }
     set.CloseRecordSet();

@@ -32,14 +32,53 @@ bool LockedOut(sqlite3* db) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+// Whether stored bytes read back as themselves: UTF-8 without a zero byte, whose every character
+// a program text holds. Anything else reads with a byte dropped or replaced.
+bool ReadsBack(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead - 1u < 0x7Fu) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t least;
+        std::uint32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, least = 0x80, code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, least = 0x800, code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, least = 0x10000, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 // The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
 struct Rows {
     std::size_t columns = 0;
     std::vector<std::int64_t> rowids;
     std::string data;
-    std::vector<std::uint32_t> ends;  // end of each cell in data, row by row
+    std::vector<std::uint32_t> ends;   // end of each cell in data, row by row
+    std::vector<std::size_t> inexact;  // cells, ascending, whose bytes do not read back
 
     std::size_t count() const { return rowids.size(); }
+    bool Exact(std::size_t row, std::size_t column) const {
+        return inexact.empty() ||
+               !std::binary_search(inexact.begin(), inexact.end(), row * columns + column);
+    }
     std::string_view Cell(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns + column;
         const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
@@ -150,6 +189,11 @@ struct RecordSetState {
         if (appended) return {};
         return rows->Cell(current, column);
     }
+    // What the program wrote reads back; only stored bytes may not.
+    bool ValueExact(std::size_t column) const {
+        if ((column < edits.size() && edits[column]) || appended) return true;
+        return rows->Exact(current, column);
+    }
 
     bool Open(const Text& tableName, const Text* condition) {
         Reset();
@@ -226,11 +270,15 @@ struct RecordSetState {
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
             out->rowids.push_back(sqlite3_column_int64(select.get(), 0));
             for (int c = 1; c <= columnCount; ++c) {
+                // The type is asked before the text, which converts the value.
+                const bool blob = sqlite3_column_type(select.get(), c) == SQLITE_BLOB;
                 const auto* text =
                     reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
-                if (text)
-                    out->data.append(
-                        text, static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)));
+                const std::string_view value(
+                    text ? text : "",
+                    text ? static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)) : 0);
+                if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
+                out->data += value;
                 if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
                 out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
             }
@@ -254,6 +302,7 @@ struct RecordSetState {
         for (const std::size_t row : order) {
             sorted.rowids.push_back(rows->rowids[row]);
             for (std::size_t c = 0; c < rows->columns; ++c) {
+                if (!rows->Exact(row, c)) sorted.inexact.push_back(sorted.ends.size());
                 sorted.data += rows->Cell(row, c);
                 sorted.ends.push_back(static_cast<std::uint32_t>(sorted.data.size()));
             }
@@ -585,6 +634,12 @@ void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
     value = ToDateTime(Utf8BytesToText(m_state->Value(*column)));
+}
+
+bool RecordSet::ReadsExactly(const Text& field) const {
+    if (!m_state->HasCurrent()) return false;
+    const std::optional<std::size_t> column = m_state->ColumnOf(field);
+    return column && m_state->ValueExact(*column);
 }
 
 void RecordSet::AppendRecord() {

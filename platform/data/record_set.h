@@ -86,6 +86,10 @@ public:
     // zero date-time.
     void ReadTextField(const Text& field, Text& value) const;
     void ReadDateField(const Text& field, DateTime& value) const;
+    // False when the current record's stored value of the field does not read back as itself
+    // (a BLOB, a zero byte inside, bytes that are not UTF-8), so that no condition built from
+    // what was read finds it; false too with no current record or a field the table lacks.
+    bool ReadsExactly(const Text& field) const;
     // A new record with every field empty becomes current.
     void AppendRecord();
     // False with no current record or a field the table lacks. A date is stored as its text form,
