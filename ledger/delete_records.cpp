@@ -23,6 +23,11 @@ void DeleteCheckedRecords() {
 
     RecordSet set(kMainWindow, kLedgerRecordSet);
     for (const int t : ticked) {
+        // Its cells would find the row that it looks like.
+        if (!LedgerRowReadsExactly(t)) {
+            ShowMessageBox("删除" + list.CellText(t, 0) + "失败：" + kUnreadableRowMessage);
+            continue;
+        }
         Texts cells;
         for (int c = 0; c < columns; ++c) cells.push_back(list.CellText(t, c));
         set.OpenTableWhere(kLedgerTable, SelectedRecordConditionOf(titles, cells));

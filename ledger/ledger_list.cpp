@@ -1,6 +1,9 @@
 #include "ledger/ledger_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "ledger/ledger_record.h"
@@ -16,8 +19,20 @@ constexpr int kUseTimeBytes = 64;
 // False until a connect has found a good ledger, so that a bad file is reported once, at the
 // connect, not again at every refresh.
 bool g_connected = false;
+// A lock passes, unlike the other faults: the file is tried again at each refresh but the one
+// right after the connect, which has only just waited for it.
+bool g_locked = false;
+bool g_retryLocked = false;
+// The list items, ascending, whose cells do not show their stored record exactly.
+std::vector<int> g_unreadableItems;
 
 Text LedgerPath() { return GetProgramFolder() + "/" + kLedgerFileName; }
+
+Text LockedMessage(const Text& path) {
+    return "账本文件 " + path +
+           " 正被其他程序使用，现在无法读取，账本暂时为空。"
+           "等该程序放开文件后，下次刷新列表时会重新读取。";
+}
 
 Text ConnectFault(const ConnectResult& result, const Text& path) {
     switch (result.status) {
@@ -25,6 +40,12 @@ Text ConnectFault(const ConnectResult& result, const Text& path) {
             return {};
         case ConnectStatus::Missing:
             return "找不到账本文件 " + path + "，账本为空。";
+        case ConnectStatus::NotFile:
+            return "账本文件 " + path + " 不是普通文件（" + result.detail + "），账本为空。";
+        case ConnectStatus::Unreadable:
+            return "账本文件 " + path + " 无法打开读取，账本为空。";
+        case ConnectStatus::Locked:
+            return LockedMessage(path);
         case ConnectStatus::Empty:
             return "账本文件 " + path + " 是空文件（0 字节），账本为空。";
         case ConnectStatus::NotDatabase:
@@ -42,7 +63,9 @@ bool OpenUnderFilter(RecordSet& set, bool report) {
     const bool opened = ListFilter.empty() ? set.OpenTable(kLedgerTable)
                                            : set.OpenTableWhere(kLedgerTable, ListFilter);
     if (!opened && report && g_connected) {
-        ShowMessageBox("读取账本文件 " + set.FilePath() + " 失败：" + set.LastError(),
+        ShowMessageBox(set.FileLocked()
+                           ? LockedMessage(set.FilePath())
+                           : "读取账本文件 " + set.FilePath() + " 失败：" + set.LastError(),
                        kWarningMessage);
     }
     return opened;
@@ -68,36 +91,58 @@ private:
     double m_compensation = 0;
 };
 
-}  // namespace
-
-bool ConnectLedgerDatabase() {
+// Connects and names what keeps the ledger from being read.
+bool ConnectLedger() {
     const Text path = LedgerPath();
     const ConnectResult result =
         ConnectAccessDatabase(kMainWindow, kLedgerConnection, path, {}, {LedgerTableSpec()});
     BindRecordSet(kMainWindow, kLedgerRecordSet, kLedgerConnection);
     g_connected = result.status == ConnectStatus::Connected;
+    g_locked = result.status == ConnectStatus::Locked;
     if (!g_connected) ShowMessageBox(ConnectFault(result, path), kWarningMessage);
     return g_connected;
 }
 
+}  // namespace
+
+bool ConnectLedgerDatabase() {
+    g_retryLocked = false;
+    return ConnectLedger();
+}
+
+bool LedgerRowReadsExactly(int item) {
+    return !std::binary_search(g_unreadableItems.begin(), g_unreadableItems.end(), item);
+}
+
 void RefreshLedgerList() {
+    if (g_locked && std::exchange(g_retryLocked, true)) ConnectLedger();
     RecordSet set(kMainWindow, kLedgerRecordSet);
     OpenUnderFilter(set, true);
     const ListView list(kMainWindow, kLedgerList);
     list.DeleteAllItems();
+    g_unreadableItems.clear();
     const int n = set.GetRecordCount();
     Text cell;
+    Text storedDate;
     DateTime date;
     for (int i = 0; i < n; ++i) {
         const int item = list.InsertItem();
+        bool exact = true;
         for (std::size_t c = 0; c < kLedgerTextFields.size(); ++c) {
             cell.clear();
             set.ReadTextField(kLedgerTextFields[c], cell);
+            exact = exact && set.ReadsExactly(kLedgerTextFields[c]);
             list.SetCellText(item, static_cast<int>(c), cell);
         }
         date = DateTime();
         set.ReadDateField(kLedgerDateField, date);
-        list.SetCellText(item, 7, ToText(date));
+        cell = ToText(date);
+        // A date stored in another form shows as, and finds, the date of another row.
+        storedDate.clear();
+        set.ReadTextField(kLedgerDateField, storedDate);
+        exact = exact && set.ReadsExactly(kLedgerDateField) && storedDate == cell;
+        list.SetCellText(item, 7, cell);
+        if (!exact) g_unreadableItems.push_back(item);
         set.MoveNextRecord();
     }
     set.CloseRecordSet();

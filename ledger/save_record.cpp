@@ -39,6 +39,10 @@ void SaveRecord() {
         // goes there, without reading the whole table only to append to it.
         set.AppendRecord();
     } else {
+        if (SelectedRecordCondition == kUnreadableRowCondition) {
+            ShowMessageBox(kUnreadableRowMessage);
+            return;
+        }
         set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);
     }
     // A store that does not reach the file is a failure like a refused write: nothing is

@@ -16,11 +16,22 @@ void LoadSelectedRecord() {
         titles.push_back(list.ColumnTitle(c));
         cells.push_back(list.CellText(item, c));
     }
+    LedgerRecord record;
+    // Its cells would find the row that it looks like: the buffer shows what the list shows, and
+    // the condition finds nothing.
+    if (!LedgerRowReadsExactly(item)) {
+        SelectedRecordCondition = kUnreadableRowCondition;
+        for (std::size_t i = 0; i < record.texts.size(); ++i) {
+            record.texts[i] = list.CellText(item, static_cast<int>(i));
+        }
+        record.date = ToDateTime(list.CellText(item, n - 1));
+        WriteEntryBuffer(record);
+        return;
+    }
     SelectedRecordCondition = SelectedRecordConditionOf(titles, cells);
 
     RecordSet set(kMainWindow, kLedgerRecordSet);
     set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);
-    LedgerRecord record;
     for (std::size_t i = 0; i < kLedgerTextFields.size(); ++i) {
         set.ReadTextField(kLedgerTextFields[i], record.texts[i]);
     }

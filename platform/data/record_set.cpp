@@ -1,11 +1,13 @@
 #include "platform/data/record_set.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -51,14 +53,60 @@ Text RefusalOf(sqlite3* db) {
     }
 }
 
+// Whether the last failure was another connection's lock, which passes, rather than a fault of
+// the file.
+bool LockedOut(sqlite3* db) {
+    const int code = db ? sqlite3_errcode(db) & 0xFF : SQLITE_OK;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Whether stored bytes read back as themselves: UTF-8 without a zero byte, whose every character
+// a program text holds. Anything else reads with a byte dropped or replaced.
+bool ReadsBack(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead - 1u < 0x7Fu) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t least;
+        std::uint32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, least = 0x80, code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, least = 0x800, code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, least = 0x10000, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 // The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
 struct Rows {
     std::size_t columns = 0;
     std::vector<std::int64_t> rowids;
     std::string data;
-    std::vector<std::uint32_t> ends;  // end of each cell in data, row by row
+    std::vector<std::uint32_t> ends;   // end of each cell in data, row by row
+    std::vector<std::size_t> inexact;  // cells, ascending, whose bytes do not read back
 
     std::size_t count() const { return rowids.size(); }
+    bool Exact(std::size_t row, std::size_t column) const {
+        return inexact.empty() ||
+               !std::binary_search(inexact.begin(), inexact.end(), row * columns + column);
+    }
     std::string_view Cell(std::size_t row, std::size_t column) const {
         const std::size_t at = row * columns + column;
         const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
@@ -142,6 +190,7 @@ struct RecordSetState {
     std::vector<std::optional<std::string>> edits;  // values written to the current record
     bool dirty = false;
     Text lastError;
+    bool locked = false;  // the last failure was another connection's lock
 
     void Reset() {
         open = false;
@@ -168,17 +217,26 @@ struct RecordSetState {
         if (appended) return {};
         return rows->Cell(current, column);
     }
+    // What the program wrote reads back; only stored bytes may not.
+    bool ValueExact(std::size_t column) const {
+        if ((column < edits.size() && edits[column]) || appended) return true;
+        return rows->Exact(current, column);
+    }
 
     bool Open(const Text& tableName, const Text* condition) {
         Reset();
         lastError.clear();
+        locked = false;
         if (!connection || !connection->db) {
             lastError = RefusalOf(nullptr);
             return false;
         }
         sqlite3* db = connection->db.get();
         const Texts* names = connection->Columns(tableName, &lastError);
-        if (!names) return false;
+        if (!names) {
+            locked = LockedOut(db);
+            return false;
+        }
         std::string sql = "SELECT rowid";
         for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
         sql += " FROM " + QuoteIdentifier(tableName);
@@ -215,6 +273,7 @@ struct RecordSetState {
             auto fresh = std::make_shared<Rows>();
             if (!Read(sql, values, fresh.get())) {
                 lastError = RefusalOf(db);
+                locked = LockedOut(db);
                 return false;
             }
             rows = fresh;
@@ -239,11 +298,15 @@ struct RecordSetState {
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
             out->rowids.push_back(sqlite3_column_int64(select.get(), 0));
             for (int c = 1; c <= columnCount; ++c) {
+                // The type is asked before the text, which converts the value.
+                const bool blob = sqlite3_column_type(select.get(), c) == SQLITE_BLOB;
                 const auto* text =
                     reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
-                if (text)
-                    out->data.append(
-                        text, static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)));
+                const std::string_view value(
+                    text ? text : "",
+                    text ? static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)) : 0);
+                if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
+                out->data += value;
                 if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
                 out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
             }
@@ -267,6 +330,7 @@ struct RecordSetState {
         for (const std::size_t row : order) {
             sorted.rowids.push_back(rows->rowids[row]);
             for (std::size_t c = 0; c < rows->columns; ++c) {
+                if (!rows->Exact(row, c)) sorted.inexact.push_back(sorted.ends.size());
                 sorted.data += rows->Cell(row, c);
                 sorted.ends.push_back(static_cast<std::uint32_t>(sorted.data.size()));
             }
@@ -372,10 +436,15 @@ std::uint32_t BigEndian(const unsigned char* bytes, int n) {
 
 // What the file's header says is wrong with it, or nothing. The database itself only notices a
 // cut-off file when it reads a missing page, which may be long after the connect.
-std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_t size) {
+std::optional<Text> HeaderFault(int fd, std::uintmax_t size) {
     unsigned char header[100] = {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Text("文件太短");
+    std::size_t got = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::pread(fd, header + got, sizeof header - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Text("文件太短");
+        got += static_cast<std::size_t>(n);
+    }
     static const char kMagic[] = "SQLite format 3";
     if (!std::equal(kMagic, kMagic + sizeof kMagic, reinterpret_cast<const char*>(header))) {
         return Text("不是数据库文件");
@@ -388,6 +457,37 @@ std::optional<Text> HeaderFault(const std::filesystem::path& file, std::uintmax_
     const bool pagesValid = pages != 0 && BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
     if (pagesValid && static_cast<std::uintmax_t>(pages) * pageSize > size) {
         return Text("数据库文件不完整");
+    }
+    return std::nullopt;
+}
+
+// What keeps the file at path from being connected, before the database opens it. Its kind is
+// looked up first and the header read without blocking, so that a pipe or a device of that name
+// never holds the program up.
+std::optional<ConnectResult> FileFault(const std::string& utf8Path) {
+    struct stat info {};
+    if (::stat(utf8Path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ConnectResult{ConnectStatus::Missing, {}};
+        return ConnectResult{ConnectStatus::Unreadable, {}};
+    }
+    if (S_ISDIR(info.st_mode)) return ConnectResult{ConnectStatus::NotFile, "是一个文件夹"};
+    if (!S_ISREG(info.st_mode)) {
+        return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
+    }
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ConnectResult{ConnectStatus::Unreadable, {}};
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Looked up again on what was opened: the name may have changed hands meanwhile.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
+    }
+    if (info.st_size == 0) return ConnectResult{ConnectStatus::Empty, {}};
+    if (const std::optional<Text> fault =
+            HeaderFault(fd, static_cast<std::uintmax_t>(info.st_size))) {
+        return ConnectResult{ConnectStatus::NotDatabase, *fault};
     }
     return std::nullopt;
 }
@@ -439,27 +539,12 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
 
     ConnectResult result;
     const std::string utf8Path = TextToUtf8Bytes(path);
-    const std::filesystem::path file(std::u8string(utf8Path.begin(), utf8Path.end()));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        result.status = ConnectStatus::Missing;
-        return result;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size == 0) {
-        result.status = ConnectStatus::Empty;
-        return result;
-    }
-    if (const std::optional<Text> fault = HeaderFault(file, size)) {
-        result.status = ConnectStatus::NotDatabase;
-        result.detail = *fault;
-        return result;
-    }
+    if (std::optional<ConnectResult> fault = FileFault(utf8Path)) return *fault;
     // Without CREATE the file is never made; READWRITE falls back to read-only on a protected one.
     Connection db =
         OpenDatabase(utf8Path, g_forceReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (!db || !Configure(db.get(), g_busyTimeoutMs)) {
-        result.status = ConnectStatus::NotDatabase;
+        result.status = LockedOut(db.get()) ? ConnectStatus::Locked : ConnectStatus::NotDatabase;
         result.detail = RefusalOf(db.get());
         return result;
     }
@@ -471,7 +556,9 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         bool missing = false;
         const Texts* names = state->Columns(table.name, &why, &missing);
         if (!names) {
-            result.status = missing ? ConnectStatus::WrongTable : ConnectStatus::NotDatabase;
+            result.status = missing                      ? ConnectStatus::WrongTable
+                            : LockedOut(state->db.get()) ? ConnectStatus::Locked
+                                                         : ConnectStatus::NotDatabase;
             result.detail = missing ? "缺少表 " + table.name : why;
             state->db.reset();
             return result;
@@ -529,6 +616,8 @@ bool RecordSet::OpenTableWhere(const Text& table, const Text& condition) {
 
 Text RecordSet::LastError() const { return m_state->lastError; }
 
+bool RecordSet::FileLocked() const { return m_state->locked; }
+
 Text RecordSet::FilePath() const {
     return m_state->connection ? m_state->connection->path : Text();
 }
@@ -573,6 +662,12 @@ void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
     value = ToDateTime(Utf8BytesToText(m_state->Value(*column)));
+}
+
+bool RecordSet::ReadsExactly(const Text& field) const {
+    if (!m_state->HasCurrent()) return false;
+    const std::optional<std::size_t> column = m_state->ColumnOf(field);
+    return column && m_state->ValueExact(*column);
 }
 
 void RecordSet::AppendRecord() {

@@ -31,8 +31,11 @@ struct TableSpec {
 enum class ConnectStatus {
     Connected,
     Missing,      // no such file
+    NotFile,      // a folder, a pipe or a device of that name
+    Unreadable,   // a file that cannot be opened for reading
     Empty,        // a file of zero bytes
     NotDatabase,  // not a database, or a damaged or truncated one
+    Locked,       // another connection holds it locked; it may be tried again later
     WrongTable,   // an expected table is missing or lacks fields
 };
 struct ConnectResult {
@@ -41,9 +44,9 @@ struct ConnectResult {
 };
 
 // Connects the connection unit to an existing file; it never creates or changes a file that is
-// missing or not as expected. Each expected table must exist with its fields; indexes it lacks
-// are added in one transaction (not on a read-only file). The password is not used. A failed
-// connect leaves the unit without a file.
+// missing or not as expected, and never waits on a pipe or a device of that name. Each expected
+// table must exist with its fields; indexes it lacks are added in one transaction (not on a
+// read-only file). The password is not used. A failed connect leaves the unit without a file.
 ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, const Text& path,
                                     const Text& password = {},
                                     const std::vector<TableSpec>& expected = {});
@@ -71,6 +74,8 @@ public:
     // Why the last open or write failed, in the program's words, and the file's path.
     Text LastError() const;
     Text FilePath() const;
+    // Whether the last failed open met the file locked by another connection.
+    bool FileLocked() const;
 
     bool IsOpen() const;
     int GetRecordCount() const;
@@ -81,6 +86,10 @@ public:
     // zero date-time.
     void ReadTextField(const Text& field, Text& value) const;
     void ReadDateField(const Text& field, DateTime& value) const;
+    // False when the current record's stored value of the field does not read back as itself
+    // (a BLOB, a zero byte inside, bytes that are not UTF-8), so that no condition built from
+    // what was read finds it; false too with no current record or a field the table lacks.
+    bool ReadsExactly(const Text& field) const;
     // A new record with every field empty becomes current.
     void AppendRecord();
     // False with no current record or a field the table lacks. A date is stored as its text form,

@@ -10,11 +10,11 @@
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/save_record.h"
+#include "ledger_window.h"
 #include "platform/data/condition.h"
 #include "platform/files/files.h"
 #include "platform/forms/unit_handles.h"
 #include "platform/text/encoding.h"
-#include "support/runtime_fixture.h"
 
 namespace {
 
@@ -27,25 +27,16 @@ LedgerRecord Record(const Text& name, const Text& amount = "10", const Text& way
             date};
 }
 
-class LedgerTest : public RuntimeTest {
+class LedgerTest : public LedgerWindowTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        record_set_testing::SetBusyTimeoutMs(100);
+        LedgerWindowTest::SetUp();
         SetClockForTests([this] { return m_now; });
-        m_path = Folder() + "/" + kLedgerFileName;
-        ListFilter.clear();
-        EditMode.clear();
-        SelectedRecordCondition.clear();
-        BindLedgerHandlers();
-        LoadWindow(kMainWindow);
     }
     void TearDown() override {
-        UnloadWindow(kMainWindow);
         SetClockForTests({});
-        record_set_testing::SetBusyTimeoutMs(5000);
         record_set_testing::ForceReadOnly(false);
-        RuntimeTest::TearDown();
+        LedgerWindowTest::TearDown();
     }
 
     void MakeLedger() {
@@ -95,19 +86,9 @@ protected:
         }
         return rows;
     }
-    Texts Names() const {
-        Texts names;
-        for (const Texts& row : Rows()) names.push_back(row[0]);
-        return names;
-    }
     static Text Caption(const Text& unit) { return Unit(kMainWindow, unit).Caption(); }
     static Text Count(int n) { return "当前合计代收货款有： " + ToText(n) + " 张"; }
     static Text Sum(const Text& sum) { return "当前合计代收货款有： " + sum + " 元"; }
-    Texts Messages() const {
-        Texts texts;
-        for (const MessageRecord& m : MessageBoxes()) texts.push_back(m.text);
-        return texts;
-    }
 
     void PutInBuffer(const LedgerRecord& record) { WriteEntryBuffer(record); }
 
@@ -118,7 +99,6 @@ protected:
     }
 
     DateTime m_now{2013, 1, 2, 3, 4, 5};
-    Text m_path;
 };
 
 TEST(LedgerConditions, FormsAndDates) {
