@@ -17,8 +17,9 @@ const Text kStartSection = "1";
 const Text kStartKey = "Number of times";
 
 // The stored count plus one, added in 64 bits: a count at the top of the int range stays there.
+// A count below zero is a damaged file, read as no start yet, so the greeting is not put off.
 int NextStartCount(const Text& stored) {
-    const long long next = static_cast<long long>(ToInteger(stored)) + 1;
+    const long long next = std::max<long long>(ToInteger(stored), 0) + 1;
     return static_cast<int>(std::min<long long>(next, INT_MAX));
 }
 

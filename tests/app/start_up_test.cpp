@@ -92,9 +92,12 @@ TEST_F(StartUp, CountsEachStartAndGreetsTheFirst) {
     } cases[] = {
         {"first start", std::nullopt, true, "1"},
         {"second start", "1", false, "2"},
+        {"fourth start", "3", false, "4"},
         {"stored zero", "0", true, "1"},
         {"not a number", "abc", true, "1"},
-        {"below zero", "-1", false, "0"},
+        {"empty value", "", true, "1"},
+        {"one below zero", "-1", true, "1"},
+        {"far below zero", "-5", true, "1"},
         {"one below the top", "2147483646", false, "2147483647"},
         {"at the top", "2147483647", false, "2147483647"},
         {"beyond the int range", "99999999999", false, "2147483647"},
