@@ -9,7 +9,18 @@ LockOutcome HoldLockFile(const Text& path, int* fileNumber) {
         number = OpenDiskFile(path, FileAccess::Read, FileSharing::Exclusive, &failure);
     if (fileNumber) *fileNumber = number;
     if (number != 0) return LockOutcome::Held;
-    return failure == OpenFailure::Locked ? LockOutcome::HeldElsewhere : LockOutcome::CannotOpen;
+    switch (failure) {
+        case OpenFailure::Locked:
+            return LockOutcome::HeldElsewhere;
+        case OpenFailure::NotAFile:
+            return LockOutcome::NotAFile;
+        default:
+            return LockOutcome::CannotOpen;
+    }
 }
 
-Text LockFileMessage(const Text& path) { return "无法打开或建立文件 " + path + "，程序不能运行。"; }
+Text LockFileMessage(const Text& path, LockOutcome outcome, bool programEnds) {
+    const Text why = outcome == LockOutcome::NotAFile ? "文件 " + path + " 不是普通文件，无法打开"
+                                                      : "无法打开或建立文件 " + path;
+    return why + (programEnds ? "，程序不能运行。" : "，程序继续运行。");
+}

@@ -28,14 +28,15 @@ void ShowLoginMessage(const Text& text) {
 
 void InitLoginWindow() {
     const Text lockPath = ProgramFolder + "/Edition.ini";
-    switch (HoldLockFile(lockPath)) {
+    switch (const LockOutcome outcome = HoldLockFile(lockPath)) {
         case LockOutcome::Held:
             break;
         case LockOutcome::HeldElsewhere:
             // Another copy runs from this folder.
             EndProgram();
+        case LockOutcome::NotAFile:
         case LockOutcome::CannotOpen:
-            ShowMessageBox(LockFileMessage(lockPath), kWarningMessage);
+            ShowMessageBox(LockFileMessage(lockPath, outcome), kWarningMessage);
             EndProgram();
     }
 

@@ -17,8 +17,9 @@ const Text kStartSection = "1";
 const Text kStartKey = "Number of times";
 
 // The stored count plus one, added in 64 bits: a count at the top of the int range stays there.
+// A count below zero is a damaged file, read as no start yet, so the greeting is not put off.
 int NextStartCount(const Text& stored) {
-    const long long next = static_cast<long long>(ToInteger(stored)) + 1;
+    const long long next = std::max<long long>(ToInteger(stored), 0) + 1;
     return static_cast<int>(std::min<long long>(next, INT_MAX));
 }
 
@@ -27,10 +28,18 @@ int NextStartCount(const Text& stored) {
 void InitMainWindow() {
     ProgramFolder = GetProgramFolder();
     const Text startLock = ProgramFolder + "/Start.ini";
-    // Held by another copy: the login window's own lock ends this one silently.
-    if (HoldLockFile(startLock, &StartLockFile) == LockOutcome::CannotOpen) {
-        ShowMessageBox(LockFileMessage(startLock), kWarningMessage);
-        EndProgram();
+    // Held by another copy: the login window's own lock ends this one silently. Something
+    // other than a file standing there guards nothing, but keeps nothing else from working.
+    switch (const LockOutcome outcome = HoldLockFile(startLock, &StartLockFile)) {
+        case LockOutcome::Held:
+        case LockOutcome::HeldElsewhere:
+            break;
+        case LockOutcome::NotAFile:
+            ShowMessageBox(LockFileMessage(startLock, outcome, false), kWarningMessage);
+            break;
+        case LockOutcome::CannotOpen:
+            ShowMessageBox(LockFileMessage(startLock, outcome), kWarningMessage);
+            EndProgram();
     }
 
     LoadWindow("LoginWindow", {}, true);
@@ -39,6 +48,10 @@ void InitMainWindow() {
     ProcessPendingEvents();
 
     const Text record = GetProgramFolder() + "/Record.ini";
+    // Past the login this copy alone runs from the folder, and it has written nothing yet; a
+    // leftover's own process is checked all the same.
+    RemoveLeftoverWrites(record);
+    RemoveLeftoverWrites(GetProgramFolder() + "/" + kUseTimeFileName);
     const int starts = NextStartCount(ReadIniValue(record, kStartSection, kStartKey));
     // The greeting comes first: a start ended at it leaves the count as it was.
     if (starts == 1) ShowMessageBox("您是第一次使用本软件，使用方法：双击图标即可！");

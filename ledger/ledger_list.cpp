@@ -148,12 +148,16 @@ void RefreshLedgerList() {
     set.CloseRecordSet();
     UpdateLedgerTotals();
 
-    const Text usePath = GetProgramFolder() + "/recording.ini";
+    const Text usePath = GetProgramFolder() + "/" + kUseTimeFileName;
     Unit previous(kMainWindow, "标签19");
-    if (FileExists(usePath)) {
+    if (!FileExists(usePath)) {
+        previous.SetCaption("第一次使用！");
+    } else if (IsRegularFile(usePath)) {
         previous.SetCaption(GetLeftText(ToText(ReadWholeFile(usePath)), kUseTimeBytes));
     } else {
-        previous.SetCaption("第一次使用！");
+        // A pipe would block every refresh and a message box would come at every keystroke of
+        // the filter; the label names it instead, and what stands there is left alone.
+        previous.SetCaption(kUseTimeFileName + " 不是普通文件");
     }
     WriteWholeFile(usePath, TextToBytes(ToText(GetCurrentDateTime())));
     Unit(kMainWindow, "标签20").SetCaption(ToText(GetCurrentDateTime()));

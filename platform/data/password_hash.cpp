@@ -13,22 +13,30 @@ bool SodiumReady() {
     return ready;
 }
 
-// The number after "name=" in the hash's parameter list; 0 when it is missing.
-unsigned long long HashParameter(std::string_view hash, std::string_view name) {
-    const std::size_t at = hash.find(name);
-    if (at == std::string_view::npos) return 0;
-    const char* begin = hash.data() + at + name.size();
-    unsigned long long value = 0;
-    const auto [end, error] = std::from_chars(begin, hash.data() + hash.size(), value);
-    return error == std::errc() && end != begin ? value : 0;
+// A stored hash names its own costs, and a verify pays them: a damaged or hostile hash must not
+// freeze the login for minutes or take gigabytes. Up to four times our own memory and passes
+// leaves room for a stronger setting later; one lane is all we ever make.
+constexpr unsigned long long kMostMemoryKiB = 4 * (crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024);
+constexpr unsigned long long kMostPasses = 4 * crypto_pwhash_OPSLIMIT_INTERACTIVE;
+
+// Reads "<name><decimal>" at the front of rest and steps past it.
+bool ReadCost(std::string_view& rest, std::string_view name, unsigned long long& value) {
+    if (!rest.starts_with(name)) return false;
+    rest.remove_prefix(name.size());
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (error != std::errc() || end == rest.data()) return false;
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+    return true;
 }
 
-// A stored hash names its own costs; a damaged or hostile one must not make the verify run for
-// minutes or take gigabytes.
+// Our hashes read "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>".
 bool HasBearableCosts(std::string_view hash) {
-    const unsigned long long memoryKiB = HashParameter(hash, "$m=");
-    const unsigned long long passes = HashParameter(hash, ",t=");
-    return memoryKiB > 0 && memoryKiB <= 1024ULL * 1024 && passes > 0 && passes <= 64;
+    std::string_view rest = hash.substr(std::strlen(crypto_pwhash_argon2id_STRPREFIX));
+    unsigned long long version = 0, memoryKiB = 0, passes = 0, lanes = 0;
+    return ReadCost(rest, "v=", version) && ReadCost(rest, "$m=", memoryKiB) &&
+           ReadCost(rest, ",t=", passes) && ReadCost(rest, ",p=", lanes) && rest.starts_with('$') &&
+           memoryKiB > 0 && memoryKiB <= kMostMemoryKiB && passes > 0 && passes <= kMostPasses &&
+           lanes == 1;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -77,6 +79,26 @@ FileDescriptor OpenRetrying(const std::string& path, int flags, mode_t mode = 06
     return FileDescriptor(fd);
 }
 
+// Something other than a file of data stands at path: a folder, a pipe, a device.
+bool IsNoFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Opens a file of data only. Opening a pipe would wait for its other end for ever, so what is
+// no file is not opened at all; and should one be put in its place meanwhile, the non-blocking
+// open returns at once (the flag changes nothing for a file). notAFile tells that case apart.
+FileDescriptor OpenFileOfData(const std::string& path, int flags, bool& notAFile) {
+    notAFile = IsNoFile(path);
+    if (notAFile) return FileDescriptor();
+    FileDescriptor fd = OpenRetrying(path, flags | O_NONBLOCK);
+    struct stat status {};
+    if (!fd.IsValid()) return fd;
+    if (::fstat(fd.Get(), &status) != 0) return FileDescriptor();
+    notAFile = !S_ISREG(status.st_mode);
+    return notAFile ? FileDescriptor() : std::move(fd);
+}
+
 bool WriteAll(int fd, const Bytes& content) {
     std::size_t done = 0;
     while (done < content.size()) {
@@ -91,7 +113,9 @@ bool WriteAll(int fd, const Bytes& content) {
 // A missing file reads as empty; nullopt means it exists but could not be read, which a
 // read-modify-write must not mistake for an empty file.
 std::optional<Bytes> ReadFileBytes(const Text& path) {
-    const FileDescriptor fd = OpenRetrying(SystemPath(path), O_RDONLY | O_CLOEXEC);
+    bool notAFile = false;
+    const FileDescriptor fd = OpenFileOfData(SystemPath(path), O_RDONLY | O_CLOEXEC, notAFile);
+    if (notAFile) return std::nullopt;
     if (!fd.IsValid()) return errno == ENOENT ? std::optional<Bytes>(Bytes()) : std::nullopt;
     Bytes content;
     std::uint8_t chunk[65536];
@@ -200,6 +224,40 @@ IniPlace Locate(const Text& content, const std::vector<IniLine>& lines, const Te
 
 bool HasLineBreak(const Text& text) { return text.find_first_of("\r\n") != Text::npos; }
 
+// --- whole-file writes --------------------------------------------------------------------
+
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+
+FolderAndName SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A write's new file is named "<prefix><process id>.<number>", hidden beside its target.
+std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + ".tmp"; }
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process that wrote a file named "<process id>.<number>" after its prefix, or 0 when the
+// name has another form.
+pid_t WriterOf(std::string_view rest) {
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot)) ||
+        !AllDigits(rest.substr(dot + 1)))
+        return 0;
+    pid_t writer = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dot, writer);
+    return error == std::errc() && end == rest.data() + dot ? writer : 0;
+}
+
+bool ProcessHasEnded(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 Text GetProgramFolder() {
@@ -239,10 +297,10 @@ int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing, OpenF
             flags |= O_RDWR | O_CREAT;
             break;
     }
-    FileDescriptor fd = OpenRetrying(SystemPath(path), flags);
+    bool notAFile = false;
+    FileDescriptor fd = OpenFileOfData(SystemPath(path), flags, notAFile);
+    if (notAFile) why = OpenFailure::NotAFile;
     if (!fd.IsValid()) return 0;
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     // flock belongs to the open file description, so a second open in this process conflicts
     // too, and O_CLOEXEC keeps a started child from holding the lock after we close.
     const int lock = sharing == FileSharing::Exclusive ? LOCK_EX : LOCK_SH;
@@ -281,15 +339,19 @@ bool FileExists(const Text& path) {
     return !path.empty() && ::stat(SystemPath(path).c_str(), &status) == 0;
 }
 
+bool IsRegularFile(const Text& path) {
+    struct stat status {};
+    return !path.empty() && ::stat(SystemPath(path).c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 Bytes ReadWholeFile(const Text& path) { return ReadFileBytes(path).value_or(Bytes()); }
 
 bool WriteWholeFile(const Text& path, const Bytes& content) {
     const std::string target = SystemPath(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    if (name.empty()) return false;
+    const auto [folder, name] = SplitPath(target);
+    // A pipe or a device put there is not ours to replace.
+    if (name.empty() || IsNoFile(target)) return false;
 
     // The new content goes to a file beside the target and replaces it by rename, so a reader
     // or a crash sees either the old content or the new, never a part.
@@ -297,8 +359,8 @@ bool WriteWholeFile(const Text& path, const Bytes& content) {
     std::optional<TemporaryFile> temporary;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 100 && !fd.IsValid(); ++attempt) {
-        std::string candidate = folder + "/." + name.substr(0, 200) + ".tmp" +
-                                std::to_string(::getpid()) + "." + std::to_string(counter++);
+        std::string candidate = folder + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) +
+                                "." + std::to_string(counter++);
         fd = OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
         if (fd.IsValid()) {
             temporary.emplace(std::move(candidate));
@@ -318,6 +380,20 @@ bool WriteWholeFile(const Text& path, const Bytes& content) {
     const FileDescriptor directory = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory.IsValid()) ::fsync(directory.Get());
     return true;
+}
+
+void RemoveLeftoverWrites(const Text& path) {
+    const auto [folder, name] = SplitPath(SystemPath(path));
+    if (name.empty()) return;
+    const std::string prefix = TemporaryPrefix(name);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        if (!file.starts_with(prefix)) continue;
+        const pid_t writer = WriterOf(std::string_view(file).substr(prefix.size()));
+        if (writer > 0 && ProcessHasEnded(writer)) ::unlink(entry->path().c_str());
+    }
 }
 
 Text ReadIniValue(const Text& file, const Text& section, const Text& key,

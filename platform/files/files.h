@@ -15,19 +15,27 @@ enum class FileSharing { Shared, Exclusive };
 // it fails while any other opener, in this process or another, holds the lock. Shared sharing
 // takes a shared lock, so it fails while an exclusive opener holds the file. Write and ReadWrite
 // create the file when missing; Read fails on a missing file. Numbers are never reused.
-// On a failure, failure (when given) says why: another opener holds the lock, or the file could
-// not be opened at all.
-enum class OpenFailure { None, Locked, CannotOpen };
+// On a failure, failure (when given) says why: another opener holds the lock, the path names
+// something that is no file of data (a folder, a pipe, a device: it is never opened, so a pipe
+// cannot block), or the file could not be opened at all.
+enum class OpenFailure { None, Locked, NotAFile, CannotOpen };
 int OpenDiskFile(const Text& path, FileAccess access, FileSharing sharing,
                  OpenFailure* failure = nullptr);
 void CloseDiskFile(int fileNumber);
 void CloseAllDiskFiles();  // the runtime's end of a program run
 
 bool FileExists(const Text& path);
-Bytes ReadWholeFile(const Text& path);  // empty when the file cannot be read
+// Whether path names a file of data (through links): false when missing, and for a folder, a
+// pipe or a device.
+bool IsRegularFile(const Text& path);
+Bytes ReadWholeFile(const Text& path);  // empty when the file cannot be read or is no file
 // Replaces the file's content atomically (a new file beside it, renamed over it); a failed write
-// leaves the old content. False on failure.
+// leaves the old content. False on failure, and for a path where something other than a file
+// stands.
 bool WriteWholeFile(const Text& path, const Bytes& content);
+// Removes what writes of path that were killed midway left beside it: the new files of
+// WriteWholeFile whose process has ended. A live process's file may be one being written now.
+void RemoveLeftoverWrites(const Text& path);
 
 // Windows-style INI: "[section]" lines and "key=value" lines, CR LF line ends (LF read too);
 // blanks around names and values are ignored, and sections and keys match ignoring ASCII case,

@@ -6,12 +6,12 @@
 #include "accounts/user_database.h"
 #include "app/globals.h"
 #include "app/program_entry.h"
+#include "app/program_folder_test.h"
 #include "app/window_bindings.h"
 #include "ledger/ledger_record.h"
 #include "platform/forms/application.h"
 #include "platform/forms/runtime.h"
 #include "platform/net/com.h"
-#include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
 
@@ -23,14 +23,10 @@ QWidget* OpenWindow(const char* name) {
     return nullptr;
 }
 
-class ProgramRun : public RuntimeTest {
+class ProgramRun : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        BindWindowHandlers();
-        SetScreenSize(1280, 1024);
-        test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
-        ASSERT_TRUE(CreateLedgerFile(Folder() + "/Record.mdb"));
+        ProgramFolderTest::SetUp();
         // The user logs in and is greeted on this first start.
         AnswerWindow("LoginWindow", [] { test_users::LogIn(0, "793"); });
         AnswerNextMessageBox();

@@ -14,11 +14,11 @@
 #include "accounts/user_database.h"
 #include "app/globals.h"
 #include "app/program_entry.h"
+#include "app/program_folder_test.h"
 #include "app/window_bindings.h"
 #include "ledger/ledger_record.h"
 #include "platform/data/password_store.h"
 #include "platform/forms/application.h"
-#include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
 
@@ -40,20 +40,8 @@ Text BuiltProgram(const char* relative) {
     return (tests.parent_path() / relative).string();
 }
 
-class StartUp : public RuntimeTest {
+class StartUp : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        BindWindowHandlers();
-        SetScreenSize(1280, 1024);
-        test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
-        ASSERT_TRUE(CreateLedgerFile(Folder() + "/Record.mdb"));
-    }
-    void TearDown() override {
-        CloseAllPasswordDatabases();
-        RuntimeTest::TearDown();
-    }
-
     Text RecordIni() const { return Folder() + "/Record.ini"; }
     Text StoredCount() const { return ReadIniValue(RecordIni(), "1", "Number of times"); }
 
@@ -92,9 +80,12 @@ TEST_F(StartUp, CountsEachStartAndGreetsTheFirst) {
     } cases[] = {
         {"first start", std::nullopt, true, "1"},
         {"second start", "1", false, "2"},
+        {"fourth start", "3", false, "4"},
         {"stored zero", "0", true, "1"},
         {"not a number", "abc", true, "1"},
-        {"below zero", "-1", false, "0"},
+        {"empty value", "", true, "1"},
+        {"one below zero", "-1", true, "1"},
+        {"far below zero", "-5", true, "1"},
         {"one below the top", "2147483646", false, "2147483647"},
         {"at the top", "2147483647", false, "2147483647"},
         {"beyond the int range", "99999999999", false, "2147483647"},
