@@ -2,20 +2,26 @@
 
 #include "platform/forms/unit_handles.h"
 
-LedgerRecord ReadEntryBuffer() {
+LedgerRecord ReadRecordUnits(const Text& window) {
     LedgerRecord record;
     for (std::size_t i = 0; i < kEntryTextUnits.size(); ++i) {
-        record.texts[i] = EditBox(kMainWindow, kEntryTextUnits[i]).Content();
+        record.texts[i] = EditBox(window, kEntryTextUnits[i]).Content();
     }
-    record.date = DateBox(kMainWindow, kEntryDateUnit).Value();
+    record.date = DateBox(window, kEntryDateUnit).Value();
     return record;
 }
 
-void WriteEntryBuffer(const LedgerRecord& record) {
+void WriteRecordUnits(const Text& window, const LedgerRecord& record) {
     for (std::size_t i = 0; i < kEntryTextUnits.size(); ++i) {
-        EditBox(kMainWindow, kEntryTextUnits[i]).SetContent(record.texts[i]);
+        EditBox(window, kEntryTextUnits[i]).SetContent(record.texts[i]);
     }
-    DateTime date = record.date;
-    date.hour = date.minute = date.second = 0;
-    DateBox(kMainWindow, kEntryDateUnit).SetValue(date);
+    DateBox(window, kEntryDateUnit).SetValue(record.date);
+}
+
+LedgerRecord ReadEntryBuffer() { return ReadRecordUnits(kMainWindow); }
+
+void WriteEntryBuffer(const LedgerRecord& record) {
+    LedgerRecord dated = record;
+    dated.date.hour = dated.date.minute = dated.date.second = 0;
+    WriteRecordUnits(kMainWindow, dated);
 }

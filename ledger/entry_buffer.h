@@ -10,3 +10,8 @@ inline const Text kEntryDateUnit = "日期框1";
 LedgerRecord ReadEntryBuffer();
 // The date goes in without its time of day.
 void WriteEntryBuffer(const LedgerRecord& record);
+
+// The edit windows hold the same eight units under the same names; these read and write a
+// window's set of them, in record order.
+LedgerRecord ReadRecordUnits(const Text& window);
+void WriteRecordUnits(const Text& window, const LedgerRecord& record);

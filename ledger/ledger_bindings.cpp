@@ -1,6 +1,8 @@
 #include "ledger/ledger_bindings.h"
 
+#include "ledger/add_window.h"
 #include "ledger/ledger_record.h"
+#include "ledger/modify_window.h"
 #include "ledger/selection_filters.h"
 #include "platform/forms/runtime.h"
 
@@ -11,4 +13,7 @@ void BindLedgerHandlers() {
     RegisterUnitHandler(kMainWindow, "日期框3", UnitEvent::ContentChanged,
                         [] { ApplyDateRangeFilter("日期框3"); });
     RegisterUnitHandler(kMainWindow, "编辑框7", UnitEvent::ContentChanged, ApplySearchFilter);
+    RegisterUnitHandler(kAddWindow, "按钮1", UnitEvent::Click, SaveAddWindow);
+    RegisterWindowHandler(kModifyWindow, WindowEvent::Created, InitModifyWindow);
+    RegisterUnitHandler(kModifyWindow, "按钮1", UnitEvent::Click, SaveModifyWindow);
 }

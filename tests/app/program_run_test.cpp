@@ -1,4 +1,6 @@
 // The whole program in-process, from its entry to its end.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QWidget>
@@ -8,10 +10,13 @@
 #include "app/program_entry.h"
 #include "app/program_folder_test.h"
 #include "app/window_bindings.h"
+#include "ledger/ledger_list.h"
 #include "ledger/ledger_record.h"
 #include "platform/forms/application.h"
 #include "platform/forms/runtime.h"
 #include "platform/net/com.h"
+#include "platform/text/encoding.h"
+#include "support/icon_bar_opening.h"
 
 using namespace runtime_testing;
 
@@ -21,6 +26,24 @@ QWidget* OpenWindow(const char* name) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == ToQString(name) && widget->isVisible()) return widget;
     return nullptr;
+}
+
+// The stored record's customer name and amount, read from the file after the program has gone.
+Texts StoredNamesAndAmounts(const Text& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(TextToUtf8Bytes(path).c_str(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, TextToUtf8Bytes("SELECT 客户名称, 货款金额 FROM daishou").c_str(), -1,
+                       &select, nullptr);
+    Texts values;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < 2; ++c)
+            values.push_back(
+                Utf8BytesToText(reinterpret_cast<const char*>(sqlite3_column_text(select, c))));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return values;
 }
 
 class ProgramRun : public ProgramFolderTest {
@@ -60,6 +83,41 @@ TEST_F(ProgramRun, MainWindowShowsItsIconBarAndClosingItEndsTheProgram) {
     EXPECT_EQ(TrackingRegex, nullptr);
     EXPECT_EQ(LookupRegex, nullptr);
     EXPECT_EQ(OpenWindow("MainWindow"), nullptr);
+}
+
+// The modify window ends with the main window: nothing is saved and nothing of it runs.
+TEST_F(ProgramRun, ClosingTheMainWindowWithTheModifyWindowOpenSavesNothing) {
+    int modifyWindowEvents = 0;
+    const WindowEvent events[] = {WindowEvent::CloseRequest, WindowEvent::Destroyed};
+    for (const WindowEvent event : events)
+        RegisterWindowHandler("ModifyWindow", event, [&] { ++modifyWindowEvents; });
+    const int uninitialised = ComUninitializeCount();
+    AnswerWindow("MainWindow", [] {
+        {
+            RecordSet set(kMainWindow, kLedgerRecordSet);
+            EXPECT_TRUE(set.OpenTable(kLedgerTable));
+            set.AppendRecord();
+            set.WriteTextField("客户名称", "甲");
+            set.WriteTextField("客户地址", "北京");
+            set.WriteTextField("货款金额", "1");
+            set.WriteDateField(kLedgerDateField, {2012, 3, 5});
+            EXPECT_TRUE(set.StoreRecord());
+        }
+        RefreshLedgerList();
+        SelectItem(kMainWindow, kLedgerList, 0);
+        EditMode = "修改";
+        test_windows::OpenModifyWindowOverMainWindow();
+        TypeText("ModifyWindow", "编辑框4", "99");
+        CloseByUser(kMainWindow);
+    });
+
+    EXPECT_EQ(RunProgramInRuntime(RunProgram), 0);
+
+    EXPECT_EQ(ComUninitializeCount() - uninitialised, 2) << "the exit routine runs once";
+    for (const WindowEvent event : events) RegisterWindowHandler("ModifyWindow", event, nullptr);
+    EXPECT_EQ(modifyWindowEvents, 0);
+    EXPECT_FALSE(IsWindowLoaded("ModifyWindow"));
+    EXPECT_EQ(StoredNamesAndAmounts(Folder() + "/" + kLedgerFileName), (Texts{"甲", "1"}));
 }
 
 TEST_F(ProgramRun, EverySizeChangeStretchesTheBarsToTheScreenWidth) {
