@@ -1,5 +1,6 @@
 #include "ledger/ledger_bindings.h"
 
+#include "ledger/batch_add_window.h"
 #include "ledger/ledger_record.h"
 #include "ledger/selection_filters.h"
 #include "platform/forms/runtime.h"
@@ -11,4 +12,7 @@ void BindLedgerHandlers() {
     RegisterUnitHandler(kMainWindow, "日期框3", UnitEvent::ContentChanged,
                         [] { ApplyDateRangeFilter("日期框3"); });
     RegisterUnitHandler(kMainWindow, "编辑框7", UnitEvent::ContentChanged, ApplySearchFilter);
+    RegisterWindowHandler(kBatchAddWindow, WindowEvent::Created, InitBatchAddWindow);
+    RegisterUnitHandler(kBatchAddWindow, "按钮1", UnitEvent::Click, AddGridRow);
+    RegisterUnitHandler(kBatchAddWindow, "按钮2", UnitEvent::Click, SaveBatchRows);
 }

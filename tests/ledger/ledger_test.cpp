@@ -10,6 +10,7 @@
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/save_record.h"
+#include "ledger_rows.h"
 #include "platform/data/condition.h"
 #include "platform/files/files.h"
 #include "platform/forms/unit_handles.h"
@@ -85,16 +86,7 @@ protected:
         sqlite3_close(db);
     }
 
-    std::vector<Texts> Rows() const {
-        const ListView list(kMainWindow, kLedgerList);
-        std::vector<Texts> rows;
-        for (int i = 0; i < list.ItemCount(); ++i) {
-            Texts row;
-            for (int c = 0; c < 8; ++c) row.push_back(list.CellText(i, c));
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<Texts> Rows() const { return ListedRows(); }
     Texts Names() const {
         Texts names;
         for (const Texts& row : Rows()) names.push_back(row[0]);
