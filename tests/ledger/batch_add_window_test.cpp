@@ -306,4 +306,12 @@ TEST_F(BatchAddWindowTest, HostileTextsAreStoredExactly) {
     });
 }
 
+// Longer than a line edit takes by default (32,767 characters).
+TEST_F(BatchAddWindowTest, LongTextsAreStoredWhole) {
+    Text longText;
+    for (int i = 0; i < 50000; ++i) longText += "长";  // 100 KB
+    ExpectStoredExactly(
+        {{longText, longText + "尾", "", "", "", "", "H" + longText, "2012-03-05"}});
+}
+
 }  // namespace
