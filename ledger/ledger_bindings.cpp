@@ -1,6 +1,7 @@
 #include "ledger/ledger_bindings.h"
 
 #include "ledger/add_window.h"
+#include "ledger/batch_add_window.h"
 #include "ledger/ledger_record.h"
 #include "ledger/modify_window.h"
 #include "ledger/selection_filters.h"
@@ -16,4 +17,7 @@ void BindLedgerHandlers() {
     RegisterUnitHandler(kAddWindow, "按钮1", UnitEvent::Click, SaveAddWindow);
     RegisterWindowHandler(kModifyWindow, WindowEvent::Created, InitModifyWindow);
     RegisterUnitHandler(kModifyWindow, "按钮1", UnitEvent::Click, SaveModifyWindow);
+    RegisterWindowHandler(kBatchAddWindow, WindowEvent::Created, InitBatchAddWindow);
+    RegisterUnitHandler(kBatchAddWindow, "按钮1", UnitEvent::Click, AddGridRow);
+    RegisterUnitHandler(kBatchAddWindow, "按钮2", UnitEvent::Click, SaveBatchRows);
 }

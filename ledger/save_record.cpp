@@ -18,14 +18,14 @@ bool WriteEntryFields(RecordSet& set) {
 
 }  // namespace
 
-void SaveRecord() {
+bool SaveRecord() {
     if (EditBox(kMainWindow, kEntryTextUnits[0]).Content().empty()) {
         ShowMessageBox("请输入编号后继续");
-        return;
+        return false;
     }
     if (EditBox(kMainWindow, kEntryTextUnits[1]).Content().empty()) {
         ShowMessageBox("请输入客户后继续");
-        return;
+        return false;
     }
     RecordSet set(kMainWindow, kLedgerRecordSet);
     if (EditMode == "添加") {
@@ -33,7 +33,7 @@ void SaveRecord() {
                            DuplicateCondition(EditBox(kMainWindow, kEntryTextUnits[6]).Content()));
         if (set.GetRecordCount() > 0) {
             ShowMessageBox("您输入的货单票号重复，请重新输入");
-            return;
+            return false;
         }
         // The check's set is open on the table with every field and no rows: the new record
         // goes there, without reading the whole table only to append to it.
@@ -50,7 +50,8 @@ void SaveRecord() {
     if (WriteEntryFields(set) && set.StoreRecord()) {
         ListFilter.clear();
         RefreshLedgerList();
-        return;
+        return true;
     }
     ShowMessageBox("记录" + EditMode + "失败");
+    return false;
 }

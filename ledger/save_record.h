@@ -1,4 +1,5 @@
 #pragma once
 // The one routine that writes a record: EntryBuffer added or modified as EditMode says.
 
-void SaveRecord();
+// True when the record was stored.
+bool SaveRecord();

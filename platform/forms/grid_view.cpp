@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/forms/prompt_hooks.h"
 #include "platform/forms/qt_text.h"
@@ -136,11 +137,24 @@ void GridModel::SetChoices(int column, const QStringList& choices) {
     m_choices[static_cast<std::size_t>(column)] = choices;
 }
 
+namespace {
+
+// A cell holds a text of any length: the line edit's default limit would cut a longer one, both
+// what the cell shows to the editor and what the user types or pastes.
+QWidget* WithoutLengthLimit(QWidget* editor) {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor))
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    return editor;
+}
+
+}  // namespace
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const auto* model = qobject_cast<const GridModel*>(index.model());
     if (model == nullptr || index.row() == 0 || model->Choices(index.column()).isEmpty())
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        return WithoutLengthLimit(QStyledItemDelegate::createEditor(parent, option, index));
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     combo->addItems(model->Choices(index.column()));
@@ -149,7 +163,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     combo->setCompleter(nullptr);
     combo->setDuplicatesEnabled(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
+    return WithoutLengthLimit(combo);
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

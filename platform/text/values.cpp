@@ -171,7 +171,9 @@ int ToInteger(const Text& text) {
     return static_cast<int>(value);
 }
 
-DateTime ToDateTime(const Text& text) {
+DateTime ToDateTime(const Text& text) { return ReadDateTime(text).value_or(DateTime{}); }
+
+std::optional<DateTime> ReadDateTime(const Text& text) {
     const Text trimmed = TrimBlanks(text);
     const std::string_view s = trimmed;
     std::size_t at = 0;
@@ -198,7 +200,8 @@ DateTime ToDateTime(const Text& text) {
         if (ReadLiteral(s, at, ":") && !ReadNumber(s, at, 1, 2, value.second)) return {};
         if (at != s.size()) return {};
     }
-    return IsValidDateTime(value) ? value : DateTime{};
+    if (!IsValidDateTime(value)) return {};
+    return value;
 }
 
 bool IsValidDateTime(const DateTime& value) {

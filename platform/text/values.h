@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/text/text.h"
 
@@ -41,6 +42,9 @@ int ToInteger(const Text& text);
 // Reads YYYY-MM-DD[ HH:MM[:SS]], YYYY/M/D[ H:M[:S]] and YYYY年M月D日[ H:M[:S]] with a four-digit
 // year, blanks allowed around; anything else, or an impossible date, gives the zero date-time.
 DateTime ToDateTime(const Text& text);
+// The same forms; nothing for a text that ToDateTime cannot read, so that an unreadable text is
+// told apart from one that names the zero date-time.
+std::optional<DateTime> ReadDateTime(const Text& text);
 bool IsValidDateTime(const DateTime& value);
 
 int GetYear(const DateTime& value);

@@ -10,6 +10,7 @@
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/save_record.h"
+#include "ledger_rows.h"
 #include "ledger_window.h"
 #include "platform/data/condition.h"
 #include "platform/files/files.h"
@@ -76,15 +77,11 @@ protected:
         sqlite3_close(db);
     }
 
-    std::vector<Texts> Rows() const {
-        const ListView list(kMainWindow, kLedgerList);
-        std::vector<Texts> rows;
-        for (int i = 0; i < list.ItemCount(); ++i) {
-            Texts row;
-            for (int c = 0; c < 8; ++c) row.push_back(list.CellText(i, c));
-            rows.push_back(row);
-        }
-        return rows;
+    std::vector<Texts> Rows() const { return ListedRows(); }
+    Texts Names() const {
+        Texts names;
+        for (const Texts& row : Rows()) names.push_back(row[0]);
+        return names;
     }
     static Text Caption(const Text& unit) { return Unit(kMainWindow, unit).Caption(); }
     static Text Count(int n) { return "当前合计代收货款有： " + ToText(n) + " 张"; }

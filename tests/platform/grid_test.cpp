@@ -218,6 +218,21 @@ TEST_F(GridTest, PickListsOfferTheirTextsAndStillTakeTypedText) {
     });
 }
 
+// Neither editor stops at a line edit's default 32,767 characters.
+TEST_F(GridTest, CellEditorsTakeTextsOfAnyLength) {
+    WithGrid([](const Grid& grid) {
+        grid.AddListText("短");
+        grid.ApplyColumnList(1, 4);
+        grid.EndListText();
+        Text longText;
+        for (int i = 0; i < 40000; ++i) longText += i % 2 ? "长" : "x";
+        for (const int column : {0, 1}) {
+            TypeGridCell(kWindow, kGrid, 1, column, longText);
+            EXPECT_TRUE(grid.Cell(1, column) == longText) << "column " << column;
+        }
+    });
+}
+
 TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
     WithGrid([](const Grid& grid) {
         grid.AddListText("李四");

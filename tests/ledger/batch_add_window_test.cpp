@@ -1,0 +1,317 @@
+// The batch-add window over a real Record.mdb in a temporary program folder, opened modal over
+// the main window as the icon bar opens it, and used as a user would: typing and picking in the
+// grid, adding rows, saving.
+#include "ledger/batch_add_window.h"
+#include "app/globals.h"
+#include "ledger/entry_buffer.h"
+#include "ledger/ledger_bindings.h"
+#include "ledger/ledger_list.h"
+#include "ledger/save_record.h"
+#include "ledger_rows.h"
+#include "platform/forms/unit_handles.h"
+#include "support/runtime_fixture.h"
+
+using namespace runtime_testing;
+
+namespace {
+
+const Text kGrid = "高级表格1";
+const Text kSummaryTitle = "批量添加";
+
+// Eight cells in record order, the date text last.
+Texts Row(const Text& name, const Text& waybill, const Text& date = "2012-03-05",
+          const Text& phone = "13800000000") {
+    return {name, "北京市海淀区", phone, "10", "顺路物流", "010-12345678", waybill, date};
+}
+
+LedgerRecord RecordOf(const Texts& cells) {
+    LedgerRecord record;
+    for (std::size_t c = 0; c < 7; ++c) record.texts[c] = cells[c];
+    record.date = ToDateTime(cells[7]);
+    return record;
+}
+
+Text Summary(const Text& stored, const Text& refused) {
+    return "已保存：" + stored + "。未保存：" + refused + "，已留在表格中，请改正后再保存。";
+}
+
+class BatchAddWindowTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        SetClockForTests([] { return DateTime{2013, 1, 2, 3, 4, 5}; });
+        ListFilter.clear();
+        EditMode.clear();
+        BindLedgerHandlers();
+        LoadWindow(kMainWindow);
+        ASSERT_TRUE(CreateLedgerFile(Folder() + "/" + kLedgerFileName));
+        ASSERT_TRUE(ConnectLedgerDatabase());
+        RefreshLedgerList();
+    }
+    void TearDown() override {
+        UnloadWindow(kMainWindow);
+        SetClockForTests({});
+        RuntimeTest::TearDown();
+    }
+
+    // Stored through the save routine, then listed.
+    static void Store(const Texts& cells) {
+        WriteEntryBuffer(RecordOf(cells));
+        EditMode = "添加";
+        ASSERT_TRUE(SaveRecord());
+    }
+
+    // Opens the window modal over the main window and runs the user's actions in it; true when
+    // the window had closed by the end of them.
+    static bool InWindow(const std::function<void()>& actions) {
+        bool closed = false;
+        AnswerWindow(kBatchAddWindow, [&] {
+            actions();
+            closed = !IsWindowLoaded(kBatchAddWindow);
+            if (!closed) CloseByUser(kBatchAddWindow);
+        });
+        LoadWindow(kBatchAddWindow, kMainWindow, true);
+        return closed;
+    }
+
+    static Grid TheGrid() { return Grid(kBatchAddWindow, kGrid); }
+
+    static void TypeRow(int row, const Texts& cells) {
+        for (int c = 0; c < 8; ++c)
+            if (!cells[static_cast<std::size_t>(c)].empty())
+                TypeGridCell(kBatchAddWindow, kGrid, row, c, cells[static_cast<std::size_t>(c)]);
+    }
+    static Texts GridRow(int row) {
+        Texts cells;
+        for (int c = 0; c < 8; ++c) cells.push_back(TheGrid().Cell(row, c));
+        return cells;
+    }
+
+    // Clicks "保存", answering as many message boxes as it is expected to show.
+    static void Save(int messages) {
+        for (int i = 0; i < messages; ++i) AnswerNextMessageBox();
+        Click(kBatchAddWindow, "按钮2");
+    }
+
+    static std::vector<Texts> Listed() { return ListedRows(); }
+    static Texts ListedNames() {
+        Texts names;
+        for (const Texts& row : Listed()) names.push_back(row[0]);
+        return names;
+    }
+    static Texts Messages() {
+        Texts texts;
+        for (const MessageRecord& m : MessageBoxes()) texts.push_back(m.text);
+        return texts;
+    }
+
+    // Types the rows into a fresh window's grid, each row's waybill number made new with a suffix,
+    // and saves: the grid holds each row as typed, and the ledger stores it exactly. First where
+    // the cells are plain edit boxes (an empty ledger), then where they offer pick lists.
+    static void ExpectStoredExactly(const std::vector<Texts>& rows) {
+        for (const Text& pass : {Text("plain cells"), Text("pick-list cells")}) {
+            SCOPED_TRACE(pass.c_str());
+            std::vector<Texts> typed = rows;
+            for (Texts& cells : typed) cells[6] += pass;
+            const std::vector<Texts> before = Listed();
+            EXPECT_TRUE(InWindow([&] {
+                TheGrid().SetRowCount(static_cast<int>(typed.size()) + 1);
+                for (std::size_t r = 0; r < typed.size(); ++r) {
+                    TypeRow(static_cast<int>(r) + 1, typed[r]);
+                    // Compared as a whole: a failure would print 100 KB.
+                    EXPECT_TRUE(GridRow(static_cast<int>(r) + 1) == typed[r])
+                        << "grid row " << r + 1;
+                }
+                Save(0);
+            }));
+            const std::vector<Texts> listed = Listed();
+            ASSERT_EQ(listed.size(), before.size() + typed.size());
+            for (std::size_t r = 0; r < typed.size(); ++r)
+                EXPECT_TRUE(listed[before.size() + r] == typed[r]) << "stored row " << r + 1;
+        }
+    }
+};
+
+TEST_F(BatchAddWindowTest, OpensWithTitleRowAndOneEmptyRecordRow) {
+    EXPECT_FALSE(InWindow([] {
+        const Grid grid = TheGrid();
+        EXPECT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(GridRow(0), (Texts{"客户名称", "客户地址", "客户电话", "货款金额", "物流名称",
+                                     "物流电话", "货单票号", "日期"}));
+        EXPECT_EQ(GridRow(1), Texts(8));
+        // An empty ledger gives empty pick lists: the cells are plain typed ones.
+        EXPECT_EQ(GridChoices(kBatchAddWindow, kGrid, 1, 0), Texts{});
+    }));
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(BatchAddWindowTest, UntouchedSaveRefusesTheEmptyRowAndCloses) {
+    EXPECT_TRUE(InWindow([] { Save(1); }));
+    EXPECT_EQ(Messages(), Texts{"请输入编号后继续"});
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(BatchAddWindowTest, BlankMiddleRowIsRefusedAndTheOthersAreAdded) {
+    EXPECT_TRUE(InWindow([] {
+        Click(kBatchAddWindow, "按钮1");
+        Click(kBatchAddWindow, "按钮1");
+        EXPECT_EQ(TheGrid().RowCount(), 4);
+        TypeRow(1, Row("甲", "W1"));
+        TypeRow(3, Row("丙", "W3"));
+        Save(1);
+    }));
+    EXPECT_EQ(Messages(), Texts{"请输入编号后继续"});
+    EXPECT_EQ(Listed(), (std::vector<Texts>{Row("甲", "W1"), Row("丙", "W3")}));
+    EXPECT_EQ(EditMode, "添加");
+}
+
+TEST_F(BatchAddWindowTest, RefusedRowsStayForCorrection) {
+    EXPECT_TRUE(InWindow([] {
+        TypeRow(1, Row("甲", "W9"));
+        Click(kBatchAddWindow, "按钮1");
+        TypeRow(2, Row("乙", "W9"));
+        Save(2);
+        ASSERT_EQ(Messages(),
+                  (Texts{"您输入的货单票号重复，请重新输入", Summary("第1行", "第2行")}));
+        EXPECT_EQ(MessageBoxes().back(),
+                  (MessageRecord{Summary("第1行", "第2行"), kWarningMessage, kSummaryTitle}));
+        // The stored row has left the grid; the refused one is record row 1 now.
+        EXPECT_EQ(TheGrid().RowCount(), 2);
+        EXPECT_EQ(GridRow(1), Row("乙", "W9"));
+        EXPECT_EQ(ListedNames(), Texts{"甲"});
+
+        TypeGridCell(kBatchAddWindow, kGrid, 1, 6, "W10");
+        Save(0);
+    }));
+    EXPECT_EQ(Listed(), (std::vector<Texts>{Row("甲", "W9"), Row("乙", "W10")}));
+}
+
+TEST_F(BatchAddWindowTest, SummaryNamesRowsAsAtTheClickAndLeavesBlankRowsOut) {
+    Store(Row("旧", "OLD"));
+    EXPECT_FALSE(InWindow([] {
+        for (int i = 0; i < 5; ++i) Click(kBatchAddWindow, "按钮1");
+        Texts noAddress = Row("丁", "W4");
+        noAddress[1].clear();
+        const std::vector<Texts> rows = {Row("甲", "W1"), Row("乙", "OLD"),
+                                         Texts(8),        noAddress,
+                                         Row("戊", "W5"), Row("己", "W6", "昨天")};
+        for (std::size_t r = 0; r < rows.size(); ++r) TypeRow(static_cast<int>(r) + 1, rows[r]);
+        Save(5);
+        EXPECT_EQ(Messages(),
+                  (Texts{"您输入的货单票号重复，请重新输入", "请输入编号后继续", "请输入客户后继续",
+                         "第6行的日期无法识别：昨天", Summary("第1、5行", "第2、4、6行")}));
+        EXPECT_EQ(TheGrid().RowCount(), 4);
+        EXPECT_EQ(GridRow(1), rows[1]);
+        EXPECT_EQ(GridRow(2), rows[3]);
+        EXPECT_EQ(GridRow(3), rows[5]);
+        EXPECT_EQ(ListedNames(), (Texts{"旧", "甲", "戊"}));
+
+        // Nothing stored this time: the summary says so, and every row stays.
+        Save(4);
+        EXPECT_EQ(MessageBoxes().back().text, Summary("无", "第1、2、3行"));
+        EXPECT_EQ(TheGrid().RowCount(), 4);
+        EXPECT_EQ(GridRow(3), rows[5]);
+    }));
+}
+
+TEST_F(BatchAddWindowTest, PickListsHoldTheListedTextsOnce) {
+    Store(Row("张三", "W1", "2012-03-05", ""));
+    Store(Row("李四", "W2", "2012-03-06", "138"));
+    Store(Row("张三 ", "W3", "2012-03-05", ""));
+    Store(Row("张三", "W4", "2012-03-07", "139"));
+    const auto choices = [](int column) { return GridChoices(kBatchAddWindow, kGrid, 1, column); };
+    InWindow([&] {
+        EXPECT_EQ(choices(0), (Texts{"张三", "李四", "张三 "}));
+        EXPECT_EQ(choices(2), (Texts{"", "138", "139"}));
+        EXPECT_EQ(choices(6), (Texts{"W1", "W2", "W3", "W4"}));
+        EXPECT_EQ(choices(7), (Texts{"2012-03-05", "2012-03-06", "2012-03-07"}));
+        // A row added afterwards offers the same lists.
+        Click(kBatchAddWindow, "按钮1");
+        EXPECT_EQ(GridChoices(kBatchAddWindow, kGrid, 2, 0), choices(0));
+    });
+
+    TypeText(kMainWindow, "编辑框7", "李四");
+    InWindow([&] {
+        EXPECT_EQ(choices(0), Texts{"李四"});
+        EXPECT_EQ(choices(7), Texts{"2012-03-06"});
+    });
+}
+
+TEST_F(BatchAddWindowTest, PickedAndTypedValuesSaveButAPickedWaybillIsADuplicate) {
+    Store(Row("张三", "W1", "2012-03-05"));
+    EXPECT_TRUE(InWindow([] {
+        for (int c = 0; c < 8; ++c) PickGridChoice(kBatchAddWindow, kGrid, 1, c, 0);
+        Save(2);
+        EXPECT_EQ(Messages(), (Texts{"您输入的货单票号重复，请重新输入", Summary("无", "第1行")}));
+        TypeGridCell(kBatchAddWindow, kGrid, 1, 0, "王五");
+        TypeGridCell(kBatchAddWindow, kGrid, 1, 6, "W2");
+        Save(0);
+    }));
+    EXPECT_EQ(Listed(), (std::vector<Texts>{Row("张三", "W1"), Row("王五", "W2")}));
+}
+
+TEST_F(BatchAddWindowTest, DateCells) {
+    Store(Row("旧", "OLD", "2011-12-31"));
+    const struct {
+        const char* name;
+        Text typed;  // empty: picked from the list
+        Text listed;
+    } cases[] = {
+        {"picked from the list", "", "2011-12-31"},
+        {"slashes", "2024/3/5", "2024-03-05"},
+        {"year month day", "2024年3月5日", "2024-03-05"},
+        {"time of day dropped", "2024-03-05 10:30", "2024-03-05"},
+        {"blanks only is empty", "  ", "2013-01-02"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text waybill = "D" + ToText(++n);
+        EXPECT_TRUE(InWindow([&] {
+            TypeRow(1, Row(c.name, waybill, ""));
+            if (c.typed.empty())
+                PickGridChoice(kBatchAddWindow, kGrid, 1, 7, 0);
+            else
+                TypeGridCell(kBatchAddWindow, kGrid, 1, 7, c.typed);
+            Save(0);
+        }));
+        ASSERT_EQ(Listed().back(), Row(c.name, waybill, c.listed));
+        // The record can be found again from its row.
+        SelectItem(kMainWindow, kLedgerList, n);
+        EXPECT_EQ(ReadEntryBuffer(), RecordOf(Row(c.name, waybill, c.listed)));
+    }
+
+    EXPECT_TRUE(InWindow([] {
+        TypeRow(1, Row("空", "E1", ""));
+        Save(0);
+    }));
+    EXPECT_EQ(Listed().back(), Row("空", "E1", "2013-01-02"));
+
+    const std::size_t stored = Listed().size();
+    EXPECT_FALSE(InWindow([] {
+        TypeRow(1, Row("坏", "E2", "昨天"));
+        Save(2);
+        EXPECT_EQ(Messages(), (Texts{"第1行的日期无法识别：昨天", Summary("无", "第1行")}));
+        EXPECT_EQ(GridRow(1), Row("坏", "E2", "昨天"));
+    }));
+    EXPECT_EQ(Listed().size(), stored);
+}
+
+TEST_F(BatchAddWindowTest, HostileTextsAreStoredExactly) {
+    ExpectStoredExactly({
+        {"O'Brien", "' or '1'='1", "50%", "a_b", "\"引号\"", "x'; DROP TABLE daishou; --", "H1'",
+         "2012-03-05"},
+        {"𠀀号", "\x81\x30\x81\x30\xE4\xD6", "#2012-03-05#", " ", "%_%", "' AND ", "H2%",
+         "2012-03-06"},
+    });
+}
+
+// Longer than a line edit takes by default (32,767 characters).
+TEST_F(BatchAddWindowTest, LongTextsAreStoredWhole) {
+    Text longText;
+    for (int i = 0; i < 50000; ++i) longText += "长";  // 100 KB
+    ExpectStoredExactly(
+        {{longText, longText + "尾", "", "", "", "", "H" + longText, "2012-03-05"}});
+}
+
+}  // namespace
