@@ -4,6 +4,7 @@
 #include "ledger/batch_add_window.h"
 #include "ledger/ledger_record.h"
 #include "ledger/modify_window.h"
+#include "ledger/print_window.h"
 #include "ledger/selection_filters.h"
 #include "platform/forms/runtime.h"
 
@@ -20,4 +21,7 @@ void BindLedgerHandlers() {
     RegisterWindowHandler(kBatchAddWindow, WindowEvent::Created, InitBatchAddWindow);
     RegisterUnitHandler(kBatchAddWindow, "按钮1", UnitEvent::Click, AddGridRow);
     RegisterUnitHandler(kBatchAddWindow, "按钮2", UnitEvent::Click, SaveBatchRows);
+    RegisterWindowHandler(kPrintWindow, WindowEvent::Created, InitPrintWindow);
+    RegisterUnitHandler(kPrintWindow, "按钮1", UnitEvent::Click, PrintLedgerGrid);
+    RegisterUnitHandler(kPrintWindow, "按钮2", UnitEvent::Click, PreviewLedgerGrid);
 }

@@ -318,6 +318,19 @@ void PrintToPdf(QPrinter& printer, const Text& path) {
     printer.setOutputFileName(ToQString(path));
 }
 
+// Renders the grid, or tells the user why nothing was printed. The grid may be gone once the
+// message has shown.
+bool RenderOrReport(const GridView& grid, QPrinter& printer) {
+    if (grid.Render(printer)) return true;
+    const QString file = printer.outputFileName();
+    ShowMessageBox(file.isEmpty()
+                       ? "打印失败：打印机 " + FromQString(printer.printerName()) + " 不能打印。"
+                       : "打印失败：不能写入文件 " + FromQString(file) +
+                             "。请确认文件夹存在并且可以写入，或者换一个文件名再打印。",
+                   kWarningMessage);
+    return false;
+}
+
 }  // namespace
 
 bool GridView::Print() {
@@ -326,37 +339,40 @@ bool GridView::Print() {
     if (AnsweredByHook(request)) {
         if (request.pdfPath.empty()) return false;
         PrintToPdf(printer, request.pdfPath);
-        return Render(printer);
+        return RenderOrReport(*this, printer);
     }
     const QPointer<GridView> self(this);
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, window());
     RunModal(dialog);
     const bool accepted = dialog && dialog->result() == QDialog::Accepted;
     delete dialog.data();
-    return accepted && self && self->Render(printer);
+    return accepted && self && RenderOrReport(*self, printer);
 }
 
 int GridView::ShowPrintPreview() {
     QPrinter printer(QPrinter::HighResolution);
     const QPointer<GridView> self(this);
     QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, window());
+    // The preview draws its pages through the same call that prints them.
+    bool failed = false;
     connect(dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { Render(*target); });
+            [this, &failed](QPrinter* target) { failed = !RenderOrReport(*this, *target); });
     PrintRequest request{DocumentName(), true, {}};
     if (AnsweredByHook(request)) {
         // Once the preview has shown (and drawn its pages), do what the answer says.
-        QTimer::singleShot(0, dialog, [dialog = dialog.data(), &printer, path = request.pdfPath] {
+        QTimer::singleShot(0, dialog, [dialog, &printer, path = request.pdfPath] {
             if (path.empty()) {
                 dialog->reject();
                 return;
             }
             PrintToPdf(printer, path);
             if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) preview->print();
-            dialog->accept();
+            // A failure's message box runs events: the window may have closed under it.
+            if (dialog) dialog->accept();
         });
     }
     RunModal(dialog);
-    const int printed = dialog && dialog->result() == QDialog::Accepted ? 1 : 0;
+    const int printed = dialog && dialog->result() == QDialog::Accepted && !failed ? 1 : 0;
     delete dialog.data();
     return printed;
 }

@@ -4,15 +4,14 @@
 #include <QFile>
 #include <QTimer>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/forms/application.h"
 #include "platform/forms/grid_view.h"
 #include "platform/forms/runtime_internal.h"
 #include "platform/forms/unit_handles.h"
+#include "support/pdf_text.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
@@ -24,23 +23,6 @@ const Text kGrid = "高级表格1";
 
 GridView* GridWidget(const Text& unit = kGrid) {
     return qobject_cast<GridView*>(runtime_detail::FindUnitWidget(kWindow, unit));
-}
-
-// A command's standard output.
-std::string Output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
-std::string Utf8(const Text& text) { return ToQString(text).toStdString(); }
-
-std::string WithoutBlanks(std::string text) {
-    std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f' || c == '\r'; });
-    return text;
 }
 
 class GridTest : public RuntimeTest {
@@ -60,19 +42,8 @@ protected:
         });
     }
 
-    // The text of the PDF's pages first to last (all when 0), as UTF-8.
-    std::string PdfText(int first = 0, int last = 0) const {
-        std::string command = "pdftotext";
-        if (first > 0) command += " -f " + std::to_string(first);
-        if (last > 0) command += " -l " + std::to_string(last);
-        return Output(command + " '" + Utf8(m_pdf) + "' - 2>/dev/null");
-    }
-
-    int PdfPages() const {
-        const std::string info = Output("pdfinfo '" + Utf8(m_pdf) + "' 2>/dev/null");
-        const auto at = info.find("Pages:");
-        return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
-    }
+    std::string PdfText(int first = 0, int last = 0) const { return ::PdfText(m_pdf, first, last); }
+    int PdfPages() const { return ::PdfPages(m_pdf); }
 
     bool PdfExists() const { return QFile::exists(ToQString(m_pdf)); }
 
@@ -300,14 +271,25 @@ TEST_F(GridTest, PrintingTheTitlesAloneGivesOnePage) {
 }
 
 TEST_F(GridTest, ACancelledOrFailedPrintReportsNothingPrinted) {
+    const Text unwritable = Folder() + "/no such folder/grid.pdf";
     AnswerNextPrint();
-    AnswerNextPrint(Folder() + "/no such folder/grid.pdf");
+    AnswerNextPrint(unwritable);
+    AnswerNextMessageBox();
+    AnswerNextPrint(unwritable);
+    AnswerNextMessageBox();
     WithGrid([](const Grid& grid) {
         FillNamed(grid, 3);
         EXPECT_FALSE(grid.Print());
         EXPECT_FALSE(grid.Print());
+        EXPECT_EQ(grid.ShowPrintPreview(), 0);
     });
     EXPECT_FALSE(PdfExists());
+    // A cancel is the user's own doing; only the file that would not open is told.
+    ASSERT_EQ(MessageBoxes().size(), 2u);
+    for (const MessageRecord& box : MessageBoxes()) {
+        EXPECT_EQ(box.style, kWarningMessage);
+        EXPECT_EQ(box.text.rfind("打印失败：不能写入文件 " + unwritable, 0), 0u);
+    }
 }
 
 TEST_F(GridTest, PreviewShowsAndPrintsFromThere) {
