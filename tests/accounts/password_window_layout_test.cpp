@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 #include <memory>
@@ -84,6 +85,8 @@ TEST_F(PasswordWindowLayout, ThePasswordBoxesAreMaskedAndTakeTenBytes) {
         auto* box = qobject_cast<QLineEdit*>(Find(name));
         ASSERT_NE(box, nullptr) << name;
         EXPECT_EQ(box->echoMode(), QLineEdit::Password) << name;
+        EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), '*')
+            << name;
         EXPECT_EQ(EditByteLimit(box), 10) << name;
     }
 }
