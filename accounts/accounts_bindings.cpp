@@ -1,5 +1,9 @@
 #include "accounts/accounts_bindings.h"
 
 #include "accounts/login_window.h"
+#include "accounts/password_window.h"
 
-void BindAccountsHandlers() { BindLoginWindowHandlers(); }
+void BindAccountsHandlers() {
+    BindLoginWindowHandlers();
+    BindPasswordWindowHandlers();
+}

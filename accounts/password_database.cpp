@@ -38,3 +38,8 @@ bool IsMasterPassword(const Text& typed) { return VerifyPassword(typed, kMasterP
 bool OpensPassword(const Text& typed, const Text& stored) {
     return VerifyPassword(typed, stored) || IsMasterPassword(typed);
 }
+
+bool StorePassword(const Text& typed) {
+    const Text hash = HashPassword(typed);
+    return !hash.empty() && WritePasswordField(kPasswordField, hash);
+}

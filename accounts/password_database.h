@@ -20,3 +20,5 @@ Text ReadPasswordText(const Text& field);
 bool IsMasterPassword(const Text& typed);
 // Whether typed opens the stored password (a hash): the user's own or the master password.
 bool OpensPassword(const Text& typed, const Text& stored);
+// Writes a fresh hash of typed into the current record's password; false when it was not stored.
+bool StorePassword(const Text& typed);

@@ -7,11 +7,11 @@
 #include <QWidget>
 
 #include "accounts/accounts_bindings.h"
+#include "accounts_fixture.h"
 #include "app/globals.h"
 #include "platform/data/password_store.h"
 #include "platform/forms/application.h"
 #include "platform/forms/unit_handles.h"
-#include "support/runtime_fixture.h"
 #include "user_database.h"
 
 using namespace runtime_testing;
@@ -24,28 +24,13 @@ const Text kMaster = "qabrel";
 const Text kWrongPassword = "密码不正确，重新输入。";
 const Text kPickAUser = "请选择用户名称。";
 
-QWidget* LoginWidget() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == ToQString(kWindow) && widget->isVisible()) return widget;
-    return nullptr;
-}
+QWidget* LoginWidget() { return ShownWindow(kWindow); }
 
 QComboBox* UserList() { return LoginWidget()->findChild<QComboBox*>(ToQString("组合框1")); }
 QLineEdit* PasswordBox() { return LoginWidget()->findChild<QLineEdit*>(ToQString("用户密码")); }
 
-class LoginWindow : public RuntimeTest {
+class LoginWindow : public AccountsTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        BindAccountsHandlers();
-        CurrentUser.clear();
-        SuperUserPassword.clear();
-    }
-    void TearDown() override {
-        CloseAllPasswordDatabases();
-        RuntimeTest::TearDown();
-    }
-
     // Loads the login window as the start-up road does; true when a user got past it.
     bool RunLogin(Handler actions = {}) {
         if (actions) AnswerWindow(kWindow, std::move(actions));
@@ -167,11 +152,7 @@ TEST_F(LoginWindow, ChecksThePickedUsersPasswordExactly) {
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_folder.remove();
-        ASSERT_TRUE(QDir().mkpath(m_folder.path()));
-        runtime_testing::BeginStrictSession([](const Text& what) {
-            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
-        });
+        StartAfresh();
         test_users::WriteUsers(Folder(), c.users);
         CurrentUser.clear();
         if (!c.message.empty()) AnswerNextMessageBox();
@@ -296,11 +277,7 @@ TEST_F(LoginWindow, WithoutAUsablePasswordDatabaseAMessageNamesTheFileAndTheProg
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_folder.remove();
-        ASSERT_TRUE(QDir().mkpath(m_folder.path()));
-        runtime_testing::BeginStrictSession([](const Text& what) {
-            ADD_FAILURE() << "nobody expected " << ToQString(what).toStdString();
-        });
+        StartAfresh();
         c.make(Folder());
         AnswerNextMessageBox();
         EXPECT_FALSE(RunLogin());
