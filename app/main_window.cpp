@@ -5,6 +5,7 @@
 
 #include "accounts/lock_files.h"
 #include "app/globals.h"
+#include "app/icon_bar.h"
 #include "app/notice_window.h"
 #include "ledger/ledger_list.h"
 #include "ledger/ledger_record.h"
@@ -76,5 +77,6 @@ void BindMainWindowHandlers() {
     RegisterWindowHandler(kMainWindow, WindowEvent::Created, InitMainWindow);
     RegisterWindowHandler(kMainWindow, WindowEvent::SizeChanged, ResizeMainWindow);
     RegisterWindowHandler(kMainWindow, WindowEvent::Destroyed, EndProgram);
+    RegisterUnitHandler(kMainWindow, "菜单项", UnitEvent::DoubleClick, RunMenuBarCommand);
     BindNoticeWindowHandlers();
 }
