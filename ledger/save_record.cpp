@@ -41,7 +41,7 @@ bool SaveRecord() {
     } else {
         if (SelectedRecordCondition == kUnreadableRowCondition) {
             ShowMessageBox(kUnreadableRowMessage);
-            return;
+            return false;
         }
         set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);
     }

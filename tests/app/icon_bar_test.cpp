@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/icon_bar.h"
 #include "app/program_entry.h"
+#include "app/program_folder_test.h"
 #include "app/window_bindings.h"
 #include "ledger/entry_buffer.h"
 #include "ledger/ledger_list.h"
@@ -47,16 +48,8 @@ void Store(const LedgerRecord& record) {
 
 // The whole program, logged in (and greeted on its first start); the test's actions run in the
 // main window and the program then ends.
-class IconBar : public RuntimeTest {
+class IconBar : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        BindWindowHandlers();
-        SetScreenSize(1280, 1024);
-        test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
-        ASSERT_TRUE(CreateLedgerFile(Folder() + "/" + kLedgerFileName));
-    }
-
     int Run(Handler actions, bool endAfterwards = true) {
         AnswerWindow("LoginWindow", [] { test_users::LogIn(0, "793"); });
         if (m_starts++ == 0) AnswerNextMessageBox();
@@ -270,30 +263,28 @@ struct Centring {
     int outerWidth, outerHeight, innerWidth, innerHeight, left, top;
 };
 
-using CenterChildWindowTest = RuntimeTest;
-
-TEST_F(CenterChildWindowTest, HalvesAreTruncatedTowardZero) {
+TEST_F(IconBar, CentringTruncatesTowardZero) {
     const Centring cases[] = {
         {1288, 1002, 670, 175, 309, 413},
         {501, 400, 670, 175, -84, 112},
     };
-    for (const Centring& c : cases) {
-        LoadWindow("NoticeWindow");
-        LoadWindow("AddWindow");
-        const Unit outer("NoticeWindow");
+    Run([&] {
+        const Unit outer(kMainWindow);
         const Unit inner("AddWindow");
-        outer.SetWidth(c.outerWidth);
-        outer.SetHeight(c.outerHeight);
-        inner.SetWidth(c.innerWidth);
-        inner.SetHeight(c.innerHeight);
-        inner.SetVisible(false);
-        CenterChildWindow("NoticeWindow", "AddWindow");
-        EXPECT_EQ(inner.Left(), c.left);
-        EXPECT_EQ(inner.Top(), c.top);
-        EXPECT_TRUE(inner.Visible());
-        UnloadWindow("AddWindow");
-        UnloadWindow("NoticeWindow");
-    }
+        for (const Centring& c : cases) {
+            LoadWindow("AddWindow");
+            outer.SetWidth(c.outerWidth);
+            outer.SetHeight(c.outerHeight);
+            ASSERT_EQ(outer.Width(), c.outerWidth);
+            ASSERT_EQ(inner.Width(), c.innerWidth);
+            inner.SetVisible(false);
+            CenterChildWindow(kMainWindow, "AddWindow");
+            EXPECT_EQ(inner.Left(), c.left);
+            EXPECT_EQ(inner.Top(), c.top);
+            EXPECT_TRUE(inner.Visible());
+            UnloadWindow("AddWindow");
+        }
+    });
 }
 
 }  // namespace
