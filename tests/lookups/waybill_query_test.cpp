@@ -237,6 +237,9 @@ TEST_F(WaybillQuery, RefusedQueriesSendNothing) {
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
+const Text kRedirectLoopLine = "Quellan物流网站的页面转向次数过多，已放弃。";
+const Text kRedirectSchemeLine = "Quellan物流网站把页面转向了不支持的地址，已放弃。";
+
 struct FaultCase {
     const char* name;
     std::function<void(HttpServer&)> arrange;
@@ -282,7 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
             "Quellan物流网站的页面没有收全，请重新查询。"},
         FaultCase{"OverTheCap",
                   [](HttpServer& s) { s.SetDefault(Reply::Huge(kInternetBodyCap + 1)); },
-                  "Quellan物流网站返回的页面超过16 MB，已放弃。"}),
+                  "Quellan物流网站返回的页面超过16 MB，已放弃。"},
+        FaultCase{"RedirectLoop",
+                  [](HttpServer& s) {
+                      s.SetDefault(Reply::Redirect("/Yupucss/AjaxGoToKscx.asp?menu=danpiaokscx"));
+                  },
+                  kRedirectLoopLine},
+        FaultCase{
+            "RedirectToAnotherScheme",
+            [](HttpServer& s) { s.SetDefault(Reply::Redirect("ftp://" + kCarrierHost + "/QL1")); },
+            kRedirectSchemeLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaybillQuery, HugeUnclosedRowEndsWithoutRows) {
