@@ -219,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {kExtractingLine, kFirstFailedLine, "数据获取失败，请检查。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In one window: every query clears the three result lists, while the detail list keeps what
+// the last single query with rows left, whatever the queries after it find.
+TEST_F(WaybillQuery, EachQueryClearsTheResultListsButNotTheDetails) {
+    m_server.SetHandler([](const test_http::Request& request) {
+        const std::string& query = request.target;
+        auto has = [&](const char* part) { return query.find(part) != std::string::npos; };
+        if (has("keyword=QL1001")) return Reply::Page(Page("single_settled.html"));
+        if (has("keyword=gone")) return Reply::Page(Page("no_result.html"));
+        // A single query on a several page finds no row.
+        if (has("duopiaokscx") || has("danpiaokscx")) return Reply::Page(Page("several.html"));
+        return Reply::Page(Page("fuzzy_both.html"));
+    });
+    struct Step {
+        const char* name;
+        Text keyword;
+        int mode;
+        std::size_t single, several, fuzzy;
+    };
+    const Step steps[] = {
+        {"single with rows", "QL1001", 0, 1, 0, 0},
+        {"fuzzy", "QL2", 2, 0, 0, 2},
+        {"several refused for want of a comma", "QL2", 1, 0, 0, 0},
+        {"fuzzy again", "QL2", 2, 0, 0, 2},
+        {"several", "QL1,QL2", 1, 0, 2, 0},
+        {"single without rows", "none", 0, 0, 0, 0},
+        {"single the carrier does not know", "gone", 0, 0, 0, 0},
+    };
+    AnswerWindow(kTrackingWindow, [&] {
+        Texts details;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            TypeText(kTrackingWindow, "编辑框1", step.keyword);
+            SelectItem(kTrackingWindow, "组合框1", step.mode);
+            Click(kTrackingWindow, "按钮1");
+            EXPECT_EQ(Rows("超级列表框2").size(), step.single);
+            EXPECT_EQ(Rows("超级列表框1").size(), step.several);
+            EXPECT_EQ(Rows("超级列表框3").size(), step.fuzzy);
+            if (details.empty()) details = Lines("列表框2");
+            ASSERT_EQ(details.size(), 16u);
+            EXPECT_EQ(Lines("列表框2"), details);
+        }
+        CloseByUser(kTrackingWindow);
+    });
+    LoadWindow(kTrackingWindow, {}, true);
+}
+
 TEST_F(WaybillQuery, KeywordsAsTheCarrierReceivesThem) {
     m_server.SetDefault(Reply::Page(Page("no_result.html")));
     Query("12 3&a#中", 0, [] {});
