@@ -52,12 +52,14 @@ void RunOfficeLookup() {
     const Text body = "select=" + field + "&search=" + keyword + "&Submit=%CC%E1%BD%BB";
     Text method = "POST";
     Text page;
+    int status = 0;
     {
         const BusyCursor busy;
-        page = ComHttpRequestText(kOfficeDirectoryUrl, &method, body);
+        page = ComHttpRequestText(kOfficeDirectoryUrl, &method, body, nullptr, nullptr, nullptr,
+                                  nullptr, false, 0, nullptr, {}, &status);
     }
-    // An empty answer is a failed request, not a directory without the office.
-    if (page.empty()) {
+    // An empty answer or an error page is a failed request, not a directory without the office.
+    if (page.empty() || status >= 400) {
         ShowMessageBox(kOfficeLookupFailedMessage, kWarningMessage, "提示");
         return;
     }

@@ -108,6 +108,10 @@ Text FaultLine(const FetchOutcome& outcome) {
             return "Quellan物流网站的页面没有收全，请重新查询。";
         case NetFault::OverCap:
             return "Quellan物流网站返回的页面超过16 MB，已放弃。";
+        case NetFault::TooManyRedirects:
+            return "Quellan物流网站的页面转向次数过多，已放弃。";
+        case NetFault::RedirectRefused:
+            return "Quellan物流网站把页面转向了不支持的地址，已放弃。";
         case NetFault::None:
             break;
     }

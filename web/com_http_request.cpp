@@ -39,7 +39,8 @@ void SetHeaderLine(HttpRequestObject& object, const Text& line) {
 
 Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* cookies,
                      Text* receivedCookies, Text* headers, Text* location, bool noRedirect,
-                     int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes) {
+                     int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes,
+                     int* status) {
     // Omitted in/out parameters get a variable of their own.
     Text ownMethod, ownCookies, ownReceived, ownHeaders, ownLocation, ownResponseHeaders;
     if (!method) method = &ownMethod;
@@ -74,6 +75,7 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
         object->Send(bodyBytes);
 
     Bytes body = object->ResponseBody();
+    if (status) *status = object->Status();
     *responseHeaders = object->GetAllResponseHeaders();
 
     receivedCookies->clear();
@@ -96,7 +98,8 @@ Bytes ComHttpRequest(const Text& url, Text* method, const Text& bodyText, Text* 
 
 Text ComHttpRequestText(const Text& url, Text* method, const Text& bodyText, Text* cookies,
                         Text* receivedCookies, Text* headers, Text* location, bool noRedirect,
-                        int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes) {
+                        int timeoutSeconds, Text* responseHeaders, const Bytes& bodyBytes,
+                        int* status) {
     return ToText(ComHttpRequest(url, method, bodyText, cookies, receivedCookies, headers, location,
-                                 noRedirect, timeoutSeconds, responseHeaders, bodyBytes));
+                                 noRedirect, timeoutSeconds, responseHeaders, bodyBytes, status));
 }

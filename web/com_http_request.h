@@ -22,15 +22,16 @@ extern const Text kDefaultRequestHeaderBlock;
 //   seconds for each of the four phases.
 // - responseHeaders: the answer's header lines joined by CR LF.
 // - bodyBytes: sent instead of bodyText when not empty.
+// - status: the answer's status code, 0 without an answer; an error page is a body like any other.
 Bytes ComHttpRequest(const Text& url, Text* method = nullptr, const Text& bodyText = {},
                      Text* cookies = nullptr, Text* receivedCookies = nullptr,
                      Text* headers = nullptr, Text* location = nullptr, bool noRedirect = false,
                      int timeoutSeconds = 0, Text* responseHeaders = nullptr,
-                     const Bytes& bodyBytes = {});
+                     const Bytes& bodyBytes = {}, int* status = nullptr);
 
 // The same, with the body taken as a text (no code-page conversion).
 Text ComHttpRequestText(const Text& url, Text* method = nullptr, const Text& bodyText = {},
                         Text* cookies = nullptr, Text* receivedCookies = nullptr,
                         Text* headers = nullptr, Text* location = nullptr, bool noRedirect = false,
                         int timeoutSeconds = 0, Text* responseHeaders = nullptr,
-                        const Bytes& bodyBytes = {});
+                        const Bytes& bodyBytes = {}, int* status = nullptr);

@@ -78,8 +78,10 @@ std::vector<std::string> HeaderLines(const Text& headers) {
 NetFault FaultOf(CURLcode code, CURL* easy, bool overCap, long status) {
     switch (code) {
         case CURLE_OK:
-        case CURLE_TOO_MANY_REDIRECTS:  // the last redirect is the answer
             return NetFault::None;
+        // The redirect answer left behind is not the page asked for.
+        case CURLE_TOO_MANY_REDIRECTS:
+            return NetFault::TooManyRedirects;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return NetFault::NameNotFound;
@@ -100,8 +102,8 @@ NetFault FaultOf(CURLcode code, CURL* easy, bool overCap, long status) {
         case CURLE_URL_MALFORMAT:
             return status == 0 ? NetFault::ConnectFailed : NetFault::BrokenOff;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            // A redirect to a scheme that is not allowed: the redirect is the answer.
-            if (status >= 300 && status < 400) return NetFault::None;
+            // Only a redirect can name a scheme here: the request's own is http or https.
+            if (status >= 300 && status < 400) return NetFault::RedirectRefused;
             return NetFault::BrokenOff;
         default:
             return NetFault::BrokenOff;

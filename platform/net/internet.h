@@ -31,6 +31,9 @@ enum class NetFault {
     BrokenOff,      // the answer broke off, or was not HTTP
     OverCap,        // the body passed kInternetBodyCap
     Cancelled,
+    TooManyRedirects,  // more than kInternetMaxRedirects
+    RedirectRefused,   // to a scheme the transport does not speak, or from TLS down to plain
+
 };
 
 struct NetOutcome {

@@ -238,6 +238,10 @@ TEST_F(OfficeLookup, FailedRequestsShowTheFailureMessage) {
              SetTestHostMap({{kOfficeDirectoryHost, std::nullopt}});
          }},
         {"no transport", [] { SetHttpRequestObjectFactory([] { return nullptr; }); }},
+        // Error pages whose rows would otherwise be listed.
+        {"404", [this] { m_server.Queue(Reply::Page(DirectoryPage(kTwoOffices), 404)); }},
+        {"500", [this] { m_server.Queue(Reply::Page(DirectoryPage(kTwoOffices), 500)); }},
+        {"404 without rows", [this] { m_server.Queue(Reply::Page(DirectoryPage({}), 404)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

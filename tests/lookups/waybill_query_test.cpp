@@ -1,11 +1,15 @@
 // The waybill query against the loopback carrier: rows, details and log lines per page and
 // mode, the keyword as the carrier receives it, the faults, and a window closed mid-query.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/globals.h"
 #include "lookups/tracking_window.h"
@@ -26,9 +30,11 @@ const Text kPrefix = "07:05:09 [Korvel提示：Quellan物流货款查询] ";
 const Text kStarted = kPrefix + "启动成功。";
 const Text kExtracting = kPrefix + "数据已获取，提取中......";
 const Text kFirstFailed = kPrefix + "数据获取失败，请检查Quellan物流网站查询系统是否错误！";
+// Longer than any test runs: a fetch that should end by itself is never cut short by its time.
+constexpr int kUnboundedSeconds = 3600;
 
 std::string Page(const char* name) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "pages" / name;
+    const auto path = std::filesystem::path(LOOKUPS_PAGES_DIR) / name;
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -62,6 +68,7 @@ protected:
         SetClockForTests([] { return DateTime{2024, 5, 6, 7, 5, 9}; });
         TrackingRegex = std::make_unique<RegexMatcher>();
         BindTrackingWindowHandlers();
+        SetWaybillQueryTimeoutForTests(kUnboundedSeconds);
     }
     void TearDown() override {
         TrackingRegex.reset();
@@ -212,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {kExtractingLine, kFirstFailedLine, "数据获取失败，请检查。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In one window: every query clears the three result lists, while the detail list keeps what
+// the last single query with rows left, whatever the queries after it find.
+TEST_F(WaybillQuery, EachQueryClearsTheResultListsButNotTheDetails) {
+    m_server.SetHandler([](const test_http::Request& request) {
+        const std::string& query = request.target;
+        auto has = [&](const char* part) { return query.find(part) != std::string::npos; };
+        if (has("keyword=QL1001")) return Reply::Page(Page("single_settled.html"));
+        if (has("keyword=gone")) return Reply::Page(Page("no_result.html"));
+        // A single query on a several page finds no row.
+        if (has("duopiaokscx") || has("danpiaokscx")) return Reply::Page(Page("several.html"));
+        return Reply::Page(Page("fuzzy_both.html"));
+    });
+    struct Step {
+        const char* name;
+        Text keyword;
+        int mode;
+        std::size_t single, several, fuzzy;
+    };
+    const Step steps[] = {
+        {"single with rows", "QL1001", 0, 1, 0, 0},
+        {"fuzzy", "QL2", 2, 0, 0, 2},
+        {"several refused for want of a comma", "QL2", 1, 0, 0, 0},
+        {"fuzzy again", "QL2", 2, 0, 0, 2},
+        {"several", "QL1,QL2", 1, 0, 2, 0},
+        {"single without rows", "none", 0, 0, 0, 0},
+        {"single the carrier does not know", "gone", 0, 0, 0, 0},
+    };
+    AnswerWindow(kTrackingWindow, [&] {
+        Texts details;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            TypeText(kTrackingWindow, "编辑框1", step.keyword);
+            SelectItem(kTrackingWindow, "组合框1", step.mode);
+            Click(kTrackingWindow, "按钮1");
+            EXPECT_EQ(Rows("超级列表框2").size(), step.single);
+            EXPECT_EQ(Rows("超级列表框1").size(), step.several);
+            EXPECT_EQ(Rows("超级列表框3").size(), step.fuzzy);
+            if (details.empty()) details = Lines("列表框2");
+            ASSERT_EQ(details.size(), 16u);
+            EXPECT_EQ(Lines("列表框2"), details);
+        }
+        CloseByUser(kTrackingWindow);
+    });
+    LoadWindow(kTrackingWindow, {}, true);
+}
+
 TEST_F(WaybillQuery, KeywordsAsTheCarrierReceivesThem) {
     m_server.SetDefault(Reply::Page(Page("no_result.html")));
     Query("12 3&a#中", 0, [] {});
@@ -237,6 +290,9 @@ TEST_F(WaybillQuery, RefusedQueriesSendNothing) {
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
+const Text kRedirectLoopLine = "Quellan物流网站的页面转向次数过多，已放弃。";
+const Text kRedirectSchemeLine = "Quellan物流网站把页面转向了不支持的地址，已放弃。";
+
 struct FaultCase {
     const char* name;
     std::function<void(HttpServer&)> arrange;
@@ -247,7 +303,6 @@ class QueryFaults : public WaybillQuery, public ::testing::WithParamInterface<Fa
 
 TEST_P(QueryFaults, OneFaultLineThenTheEndLine) {
     const FaultCase& c = GetParam();
-    SetWaybillQueryTimeoutForTests(1);
     c.arrange(m_server);
     Query("QL1", 0, [&] {
         EXPECT_EQ(Lines("列表框1"), (Texts{kStarted, kPrefix + "开始 [单票查询]。",
@@ -270,7 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SetTestHostMap({{kCarrierHost, test_http::RefusedPort()}});
                   },
                   "无法连接Quellan物流网站（连接被拒绝），请检查网络连接。"},
-        FaultCase{"TimedOut", [](HttpServer& s) { s.SetDefault(Reply::Stall()); },
+        FaultCase{"TimedOut",
+                  [](HttpServer& s) {
+                      // A stalled carrier never answers, so the time always runs out.
+                      SetWaybillQueryTimeoutForTests(1);
+                      s.SetDefault(Reply::Stall());
+                  },
                   "查询超时：Quellan物流网站10秒内没有回应，请稍后再试。"},
         FaultCase{"ServerError", [](HttpServer& s) { s.SetDefault(Reply::Page("oops", 500)); },
                   "Quellan物流网站返回错误（HTTP 500），请稍后再试。"},
@@ -282,7 +342,16 @@ INSTANTIATE_TEST_SUITE_P(
             "Quellan物流网站的页面没有收全，请重新查询。"},
         FaultCase{"OverTheCap",
                   [](HttpServer& s) { s.SetDefault(Reply::Huge(kInternetBodyCap + 1)); },
-                  "Quellan物流网站返回的页面超过16 MB，已放弃。"}),
+                  "Quellan物流网站返回的页面超过16 MB，已放弃。"},
+        FaultCase{"RedirectLoop",
+                  [](HttpServer& s) {
+                      s.SetDefault(Reply::Redirect("/Yupucss/AjaxGoToKscx.asp?menu=danpiaokscx"));
+                  },
+                  kRedirectLoopLine},
+        FaultCase{
+            "RedirectToAnotherScheme",
+            [](HttpServer& s) { s.SetDefault(Reply::Redirect("ftp://" + kCarrierHost + "/QL1")); },
+            kRedirectSchemeLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaybillQuery, HugeUnclosedRowEndsWithoutRows) {
@@ -297,45 +366,84 @@ TEST_F(WaybillQuery, HugeUnclosedRowEndsWithoutRows) {
     });
 }
 
+// The close comes once the carrier has the request; with no time-out to end the fetch, only the
+// close can end it.
 TEST_F(WaybillQuery, ClosingDuringTheFetchEndsTheQueryQuietly) {
     m_server.SetDefault(Reply::Stall());
-    std::int64_t took = 0;
     AnswerWindow(kTrackingWindow, [&] {
         TypeText(kTrackingWindow, "编辑框1", "QL1");
         SelectItem(kTrackingWindow, "组合框1", 0);
-        QTimer::singleShot(200, [] { CloseByUser(kTrackingWindow); });
-        const std::int64_t start = GetTickMs();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (m_server.RequestCount() == 0) return;
+            poll.stop();
+            CloseByUser(kTrackingWindow);
+        });
+        poll.start(10);
         Click(kTrackingWindow, "按钮1");
-        took = GetTickMs() - start;
+        EXPECT_FALSE(IsWindowLoaded(kTrackingWindow));
     });
     LoadWindow(kTrackingWindow, {}, true);
-    EXPECT_LT(took, 700);
-    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::seconds(60))) << "the transfer goes on";
     Query("", 0, [] { EXPECT_EQ(Lines("列表框1"), Texts{kStarted}); });
 }
 
+// The close comes from inside the encoding, at its first handling of events; from then on each
+// handling of events counts one step, so an encoding that goes on through the keyword shows.
 TEST_F(WaybillQuery, ClosingDuringTheEncodingEndsTheQueryQuietly) {
-    std::int64_t took = 0;
+    const int keywordBytes = 30000;
+    bool counting = false;
+    int stepsAfterClose = 0;
+    std::function<void()> step = [&] {
+        if (!counting) return;
+        ++stepsAfterClose;
+        QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+    };
     AnswerWindow(kTrackingWindow, [&] {
-        TypeText(kTrackingWindow, "编辑框1", Text(30000, '7') + ",");
+        TypeText(kTrackingWindow, "编辑框1", Text(keywordBytes, '7') + ",");
         SelectItem(kTrackingWindow, "组合框1", 1);
-        QTimer::singleShot(50, [] { CloseByUser(kTrackingWindow); });
-        const std::int64_t start = GetTickMs();
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                EXPECT_TRUE(Unit(kTrackingWindow, "按钮1").Disabled()) << "no query runs";
+                EXPECT_EQ(Lines("列表框1").back(), kPrefix + "开始 [多票查询]。");
+                CloseByUser(kTrackingWindow);
+                counting = true;
+                step();
+            },
+            Qt::QueuedConnection);
         Click(kTrackingWindow, "按钮1");
-        took = GetTickMs() - start;
+        counting = false;
     });
     LoadWindow(kTrackingWindow, {}, true);
-    EXPECT_LT(took, 500);
+    EXPECT_GT(stepsAfterClose, 0);
+    EXPECT_LT(stepsAfterClose, keywordBytes / 10) << "the encoding went on after the close";
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
+// The carrier holds its answer until the user has picked another mode.
 TEST_F(WaybillQuery, ModePickedMidQueryLeavesRowsInTheFirstModesList) {
-    m_server.SetDefault(Reply::Page(Page("several.html")).After(std::chrono::milliseconds(300)));
+    std::atomic<bool> asked{false};
+    std::atomic<bool> picked{false};
+    m_server.SetHandler([&](const test_http::Request&) {
+        asked = true;
+        for (int i = 0; i < 6000 && !picked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Reply::Page(Page("several.html"));
+    });
     AnswerWindow(kTrackingWindow, [&] {
         TypeText(kTrackingWindow, "编辑框1", "QL1,QL2");
         SelectItem(kTrackingWindow, "组合框1", 1);
-        QTimer::singleShot(100, [] { SelectItem(kTrackingWindow, "组合框1", 2); });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!asked) return;
+            poll.stop();
+            SelectItem(kTrackingWindow, "组合框1", 2);
+            picked = true;
+        });
+        poll.start(10);
         Click(kTrackingWindow, "按钮1");
+        EXPECT_TRUE(picked.load());
         EXPECT_EQ(Rows("超级列表框1"), (Texts{kRow2001, kRow2002}));
         EXPECT_TRUE(Rows("超级列表框3").empty());
         EXPECT_EQ(TabControl(kTrackingWindow, "选择夹1").CurrentPage(), 2);

@@ -58,9 +58,10 @@ protected:
     }
 
     // A child that another thread of this process forks holds every descriptor for the moment
-    // between its fork and its exec; only a lock that stays held past that counts.
+    // between its fork and its exec; only a lock that stays held past that counts. The bound
+    // only keeps a lock that is never let go from hanging the test.
     static bool OtherProcessCanLockSoon(const Text& path) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
             if (OtherProcessCanLock(path)) return true;
             ::usleep(20000);
         }

@@ -228,12 +228,11 @@ TEST_F(RecordSetTest, ConnectTakesTheWriteLockOnlyForAMissingIndex) {
     ASSERT_EQ(Connect().status, ConnectStatus::Connected);
     EXPECT_EQ(Raw(m_path).Count("SELECT count(*) FROM sqlite_master WHERE name='t_date'"), 1);
 
-    record_set_testing::SetBusyTimeoutMs(5000);
+    // No waiting for a lock: a connect that asked for the write lock would fail at once.
+    record_set_testing::SetBusyTimeoutMs(0);
     Raw other(m_path);
     ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Connect().status, ConnectStatus::Connected);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     other.Exec("ROLLBACK");
 }
 

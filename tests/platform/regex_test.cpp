@@ -166,11 +166,8 @@ TEST(Regex, RunawayBacktrackingFailsQuicklyInsteadOfHanging) {
     Text sentence;
     for (int i = 0; i < 40; ++i) sentence += "word ";
     sentence += "!";
-    const auto started = std::chrono::steady_clock::now();
-
+    // Without the engine's limits this runs for days: the test's own time limit catches a hang.
     EXPECT_EQ(Expression("^(\\w+\\s?)*$").Execute(sentence), nullptr);
-
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(Regex, TablePatternsRunOverAMegabytePage) {

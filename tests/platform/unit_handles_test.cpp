@@ -237,27 +237,29 @@ TEST_F(UnitHandles, TheWindowHandleFindsUnitsByTagAndStaysShownOnTop) {
 
 TEST_F(UnitHandles, TheWaitEndsOnItsConditionItsTimeOutOrItsWindowClosing) {
     WithWindow([&] {
+        // Only the waits meant to time out have a time: the others end by their event or hang.
+        const auto post = [](const std::function<void()>& action) {
+            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+        };
         bool done = false;
-        QTimer::singleShot(20, [&] { done = true; });
-        EXPECT_EQ(WaitWithEvents([&] { return done; }, 5000), WaitEnd::Done);
+        post([&] { done = true; });
+        EXPECT_EQ(WaitWithEvents([&] { return done; }, -1), WaitEnd::Done);
 
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(5);
+        bool handled = false;
+        post([&] { handled = true; });
         EXPECT_EQ(WaitWithEvents([] { return false; }, 60), WaitEnd::TimedOut);
-        EXPECT_GT(ticks, 2);  // events kept coming during the wait
+        EXPECT_TRUE(handled) << "no events handled during the wait";
 
         const WindowGuard guard(kWindow);
-        QTimer::singleShot(10, [] { UnloadWindow(kWindow); });
-        EXPECT_EQ(WaitWithEvents([] { return false; }, 5000, guard), WaitEnd::WindowClosed);
+        post([] { UnloadWindow(kWindow); });
+        EXPECT_EQ(WaitWithEvents([] { return false; }, -1, guard), WaitEnd::WindowClosed);
 
         std::atomic<bool> workerDone = false;
         std::thread worker([&] {
             workerDone = true;
             WakeWindowThread();
         });
-        EXPECT_EQ(WaitWithEvents([&] { return workerDone.load(); }, 5000), WaitEnd::Done);
+        EXPECT_EQ(WaitWithEvents([&] { return workerDone.load(); }, -1), WaitEnd::Done);
         worker.join();
     });
 }

@@ -246,6 +246,20 @@ TEST_F(ComHttpRequestTest, RedirectsAreFollowedUnlessRefused) {
     EXPECT_EQ(location, "/final");
 }
 
+TEST_F(ComHttpRequestTest, StatusOfTheFinalAnswer) {
+    m_server.Answer("/page", Reply::Redirect("/gone"));
+    m_server.Answer("/gone", Reply::Page("error page", 404));
+    int status = -1;
+    EXPECT_EQ(ComHttpRequestText(m_url, nullptr, {}, nullptr, nullptr, nullptr, nullptr, false, 0,
+                                 nullptr, {}, &status),
+              "error page");
+    EXPECT_EQ(status, 404);
+    SetTestHostMap({{"shop.example", test_http::RefusedPort()}});
+    ComHttpRequest(m_url, nullptr, {}, nullptr, nullptr, nullptr, nullptr, false, 0, nullptr, {},
+                   &status);
+    EXPECT_EQ(status, 0) << "no answer";
+}
+
 TEST_F(ComHttpRequestTest, NoTransportTouchesNoParameter) {
     SetHttpRequestObjectFactory([] { return nullptr; });
     Text method = "post", cookies = "a=1", received = "r", headers = "", location = "l",

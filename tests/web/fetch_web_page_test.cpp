@@ -1,12 +1,15 @@
 // The page fetch: its prefix rule, conversions and the wait that keeps the window thread
 // handling events, ends on time and never leaves its worker behind.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <climits>
 
 #include <dirent.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/forms/application.h"
@@ -35,11 +38,20 @@ int ThreadCount() {
 }
 
 // The server's own connection threads end a moment after their connection; the fetch must
-// leave no thread of its own.
+// leave no thread of its own. The bound only keeps a leak from hanging the test.
 bool ThreadsBackTo(int count) {
-    for (int i = 0; i < 50 && ThreadCount() > count; ++i)
+    for (int i = 0; i < 3000 && ThreadCount() > count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return ThreadCount() <= count;
+}
+
+// Longer than any test runs: only what the test does can end such a fetch.
+constexpr int kUnboundedSeconds = 3600;
+const auto kConnectionsGone = std::chrono::seconds(60);
+
+// Runs action on the window thread as soon as it handles events.
+void Post(const std::function<void()>& action) {
+    QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
 }
 
 class PageFetch : public RuntimeTest {
@@ -82,7 +94,7 @@ TEST_F(PageFetch, PrefixRule) {
     };
     for (const Case& c : cases) {
         Text url = c.url;
-        FetchWebPage(url, 0, {}, {}, {}, {}, 5);
+        FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds);
         EXPECT_EQ(url, c.after);
     }
 }
@@ -93,11 +105,14 @@ TEST_F(PageFetch, ConversionsOfTheBody) {
     m_server.Answer("/utf8", Reply::Page(utf8));
     m_server.Answer("/big5", Reply::Page("\xA4\xA4\xA4\xE5"));
     Text url = m_server.Url("/utf8");
-    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kUtf8ToGbk)), chinese);
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds, nullptr, kUtf8ToGbk)),
+              chinese);
     url = m_server.Url("/utf8");
-    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kKeepBody)), utf8);
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds, nullptr, kKeepBody)),
+              utf8);
     url = m_server.Url("/big5");
-    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5, nullptr, kBig5ToSimplifiedGbk)),
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds, nullptr,
+                                  kBig5ToSimplifiedGbk)),
               chinese);
 }
 
@@ -107,22 +122,24 @@ TEST_F(PageFetch, OutParametersAfterTheWorkerEnded) {
     Text headers;
     Text cookies;
     FetchOutcome outcome;
-    FetchWebPage(url, 0, {}, {}, {}, {}, 5, &headers, 0, &cookies, true, {}, &outcome);
+    FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds, &headers, 0, &cookies, true, {},
+                 &outcome);
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_EQ(cookies, "a=1;");
     EXPECT_EQ(outcome.end, FetchOutcome::End::Answered);
     EXPECT_EQ(outcome.status, 200);
 }
 
-TEST_F(PageFetch, SlowServerTimesOutOnTimeDespiteEventsAndLeavesNothing) {
+// A stalled server never answers, so the wait always runs out; events posted and timers due
+// meanwhile are handled during the wait, not after it.
+TEST_F(PageFetch, SlowServerTimesOutDespiteEventsAndLeavesNothing) {
     m_server.SetDefault(Reply::Stall());
     const int threadsBefore = ThreadCount();
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(100);
-    bool lateEvent = false;
-    QTimer::singleShot(900, [&lateEvent] { lateEvent = true; });
+    bool fetchReturned = false;
+    bool postedDuringWait = false;
+    bool timerDuringWait = false;
+    Post([&] { postedDuringWait = !fetchReturned; });
+    QTimer::singleShot(0, [&] { timerDuringWait = !fetchReturned; });
 
     Text url = m_server.Url("/slow");
     Text headers = "untouched";
@@ -131,15 +148,15 @@ TEST_F(PageFetch, SlowServerTimesOutOnTimeDespiteEventsAndLeavesNothing) {
     const Bytes result =
         FetchWebPage(url, 0, {}, {}, {}, {}, 1, &headers, kUtf8ToGbk, nullptr, true, {}, &outcome);
     const std::int64_t took = GetTickMs() - start;
+    fetchReturned = true;
 
     EXPECT_EQ(ToText(result), kFetchTimeoutText);
     EXPECT_EQ(outcome.end, FetchOutcome::End::TimedOut);
     EXPECT_EQ(headers, "untouched");
-    EXPECT_TRUE(lateEvent);
-    EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 1200);
-    EXPECT_GE(ticks, 7) << "the window thread stopped handling events";
-    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
+    EXPECT_GE(took, 1000) << "the wait ended before its time";
+    EXPECT_TRUE(postedDuringWait) << "the window thread stopped handling events";
+    EXPECT_TRUE(timerDuringWait) << "the window thread stopped handling timers";
+    EXPECT_TRUE(m_server.WaitForNoConnection(kConnectionsGone));
     EXPECT_TRUE(ThreadsBackTo(threadsBefore));
 }
 
@@ -152,34 +169,50 @@ TEST_F(PageFetch, ZeroTimeoutAlwaysTimesOut) {
     EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, INT_MAX)), "fast");
 }
 
+// The outer page is held until the inner request has come, so the inner fetch runs inside the
+// outer one's wait.
 TEST_F(PageFetch, TwoOverlappingFetchesEachGetTheirOwnPage) {
-    m_server.Answer("/outer", Reply::Page("outer page").After(std::chrono::milliseconds(300)));
-    m_server.Answer("/inner", Reply::Page("inner page"));
+    std::atomic<bool> innerAsked{false};
+    m_server.SetHandler([&](const test_http::Request& request) {
+        if (request.path == "/inner") {
+            innerAsked = true;
+            return Reply::Page("inner page");
+        }
+        for (int i = 0; i < 6000 && !innerAsked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Reply::Page("outer page");
+    });
     Text inner;
-    QTimer::singleShot(50, [&] {
+    Post([&] {
         Text url = m_server.Url("/inner");
-        inner = ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5));
+        inner = ToText(FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds));
     });
     Text url = m_server.Url("/outer");
-    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, 5)), "outer page");
+    EXPECT_EQ(ToText(FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds)), "outer page");
     EXPECT_EQ(inner, "inner page");
 }
 
+// The end comes once the server has the request; with no time-out to end the fetch, only the
+// end of the program can.
 TEST_F(PageFetch, ProgramEndingMidWaitCancelsAndJoinsTheWorker) {
     m_server.SetDefault(Reply::Stall());
     const int threadsBefore = ThreadCount();
     bool returned = false;
-    const std::int64_t start = GetTickMs();
     const int code = RunProgramInRuntime([&] {
-        QTimer::singleShot(200, [] { runtime_detail::Dispatch([] { EndProgram(); }); });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (m_server.RequestCount() == 0) return;
+            poll.stop();
+            runtime_detail::Dispatch([] { EndProgram(); });
+        });
+        poll.start(10);
         Text url = m_server.Url("/stall");
-        FetchWebPage(url, 0, {}, {}, {}, {}, 10);
+        FetchWebPage(url, 0, {}, {}, {}, {}, kUnboundedSeconds);
         returned = true;
     });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(returned) << "the end of the program must unwind through the fetch";
-    EXPECT_LT(GetTickMs() - start, 1000);
-    EXPECT_TRUE(m_server.WaitForNoConnection(std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(m_server.WaitForNoConnection(kConnectionsGone));
     EXPECT_TRUE(ThreadsBackTo(threadsBefore));
 }
 

@@ -225,7 +225,17 @@ TEST_F(RequestWorker, RedirectsFollowedForbiddenAndLooping) {
     const std::size_t before = m_server.RequestCount();
     const auto looping = RunWorker(m_server.Url("/loop"));
     EXPECT_EQ(looping->outcome.status, 302);
+    EXPECT_EQ(looping->outcome.fault, NetFault::TooManyRedirects);
     EXPECT_EQ(m_server.RequestCount() - before, 1u + kInternetMaxRedirects);
+}
+
+// A redirect the transport will not follow is no answer: the page it left is not the one asked.
+TEST_F(RequestWorker, RedirectToAnotherSchemeIsAFault) {
+    m_server.Answer("/ftp", Reply::Redirect("ftp://" + Host() + "/file"));
+    const auto record = RunWorker(m_server.Url("/ftp"));
+    EXPECT_EQ(record->outcome.status, 302);
+    EXPECT_EQ(record->outcome.fault, NetFault::RedirectRefused);
+    EXPECT_EQ(m_server.RequestCount(), 1u);
 }
 
 TEST_F(RequestWorker, OnlyASecureUrlSpeaksTlsAndOnItsOwnPort) {
