@@ -58,6 +58,14 @@ void CloseEverything() {
 
 void Dispatch(const Handler& handler) {
     if (!handler || state().ending) return;
+    // Edits typed before this event are handled before it, as they came.
+    RunOwedEdits();
+    struct Running {
+        Running() { ++state().handlersRunning; }
+        ~Running() { --state().handlersRunning; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     try {
         handler();
     } catch (const ProgramEnd&) {
@@ -73,11 +81,31 @@ void ThrowIfEnding() {
     if (state().ending) throw ProgramEnd{};
 }
 
+namespace {
+
+// Marks a runtime loop running, for the input it hands out; edits still owed when it ends are
+// handled before its caller goes on.
+class LoopRunning {
+public:
+    LoopRunning() { state().loopHandlers.push_back(state().handlersRunning); }
+    ~LoopRunning() {
+        state().loopHandlers.pop_back();
+        RunOwedEdits();
+    }
+    LoopRunning(const LoopRunning&) = delete;
+    LoopRunning& operator=(const LoopRunning&) = delete;
+};
+
+}  // namespace
+
 void RunLoop(QEventLoop& loop) {
     State& s = state();
     if (s.ending) return;
     s.loops.push_back(&loop);
-    loop.exec();
+    {
+        const LoopRunning running;
+        loop.exec();
+    }
     std::erase(s.loops, &loop);
 }
 
@@ -106,7 +134,10 @@ void RunMessageLoop() {
 void EndProgram() { throw ProgramEnd{}; }
 
 void ProcessPendingEvents() {
-    QCoreApplication::processEvents();
+    {
+        const LoopRunning running;
+        QCoreApplication::processEvents();
+    }
     ThrowIfEnding();
 }
 

@@ -23,6 +23,14 @@ struct RuntimeFault {
     Text detail;
 };
 
+// A content-changed handler not yet run for keys the event loop has handed to a unit.
+struct OwedEdit {
+    Text window;
+    Text unit;
+    QPointer<QWidget> widget;
+    std::shared_ptr<bool> open;  // the window's open flag when the edit was owed
+};
+
 struct State {
     std::map<Text, std::map<WindowEvent, Handler>> windowHandlers;
     std::map<std::pair<Text, Text>, std::map<UnitEvent, Handler>> unitHandlers;
@@ -35,11 +43,21 @@ struct State {
     Handler exitRoutine;
     bool ending = false;
     QRect standInScreen;  // a test's stand-in screen; empty means the real one
+    // How many handlers are running, and that count when each running runtime loop began: input
+    // comes from the queue when the innermost loop has started no handler yet.
+    int handlersRunning = 0;
+    std::vector<int> loopHandlers;
+    std::vector<OwedEdit> owedEdits;
 };
 State& state();
 
 // Runs program code from the runtime: the program's end and runtime faults stop there.
 void Dispatch(const Handler& handler);
+// A unit's content changed: its handler runs now, or is owed when the change came from queued
+// input, since further keys may be waiting behind it (typed_edits.cpp).
+void FireContentChanged(const Text& window, const Text& unit, QWidget* widget);
+// Runs the owed content-changed handlers, once each for the unit's latest content.
+void RunOwedEdits();
 // After anything that may have run handlers: an ended program unwinds its caller too.
 void ThrowIfEnding();
 // Runs a nested loop that the program's end quits.

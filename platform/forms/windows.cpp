@@ -43,9 +43,12 @@ void ConnectUnitEvents(const Text& window, QWidget* widget) {
         const Text unit = FromQString(unitWidget->objectName());
         if (unit.empty()) continue;
         for (const UnitKind::EventSource& source : KindOf(unitWidget).Events()) {
-            source.connect(unitWidget, [window, unit, event = source.event] {
-                if (const Handler* handler = FindUnitHandler(window, unit, event))
+            source.connect(unitWidget, [window, unit, unitWidget, event = source.event] {
+                if (event == UnitEvent::ContentChanged) {
+                    FireContentChanged(window, unit, unitWidget);
+                } else if (const Handler* handler = FindUnitHandler(window, unit, event)) {
                     Dispatch(*handler);
+                }
             });
         }
     }

@@ -187,6 +187,18 @@ void TypeText(const Text& window, const Text& unit, const Text& text) {
     }
 }
 
+void QueueTyping(const Text& window, const Text& unit, const Text& text) {
+    QWidget* widget = UnitOrNull(window, unit);
+    if (widget == nullptr) {
+        ActionTarget<QLineEdit>(window, unit, "QueueTyping");
+        return;
+    }
+    for (const QChar c : ToQString(text)) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(widget, new QKeyEvent(type, Qt::Key_unknown, {}, c));
+    }
+}
+
 void SelectItem(const Text& window, const Text& unit, int index) {
     QWidget* widget = UnitOrNull(window, unit);
     if (auto* combo = qobject_cast<QComboBox*>(widget))

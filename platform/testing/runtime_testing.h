@@ -39,6 +39,9 @@ void SetScreenGeometry(int left, int top, int width, int height);
 // that cannot take it (a Click on a label), fails the test.
 void Click(const Text& window, const Text& unit);
 void TypeText(const Text& window, const Text& unit, const Text& text);
+// Queues a key press and release for each character of text, as keys typed ahead of a busy
+// window wait; nothing is handled until the events are processed.
+void QueueTyping(const Text& window, const Text& unit, const Text& text);
 void SelectItem(const Text& window, const Text& unit, int index);
 void DoubleClickItem(const Text& window, const Text& unit, int index);
 void CloseByUser(const Text& window);

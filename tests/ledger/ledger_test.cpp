@@ -10,6 +10,7 @@
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/save_record.h"
+#include "ledger/selection_filters.h"
 #include "ledger_rows.h"
 #include "ledger_window.h"
 #include "platform/data/condition.h"
@@ -227,6 +228,26 @@ TEST_F(LedgerTest, KeywordFilter) {
     }
     runtime_testing::TypeText(kMainWindow, "编辑框7", " 张三 ");
     EXPECT_NE(ListFilter.find("' 张三 '"), Text::npos);
+}
+
+// Keys typed ahead of a slow refresh: one refresh, for the text after the last key.
+TEST_F(LedgerTest, KeysTypedAheadRefreshOnceForTheLastText) {
+    MakeLedger();
+    Store(Record("张三"));
+    Store(Record("张三丰"));
+    Store(Record("李四"));
+    int refreshes = 0;
+    RegisterUnitHandler(kMainWindow, "编辑框7", UnitEvent::ContentChanged, [&refreshes] {
+        ++refreshes;
+        ApplySearchFilter();
+    });
+    runtime_testing::QueueTyping(kMainWindow, "编辑框7", "张三%");
+    ProcessPendingEvents();
+    BindLedgerHandlers();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(Names(), (Texts{"张三", "张三丰"}));
+    EXPECT_EQ(Caption("标签10"), Count(2));
+    EXPECT_EQ(ListFilter, KeywordCondition("张三%"));
 }
 
 TEST_F(LedgerTest, SelectionAndModifyTakeTheFirstOfTwins) {

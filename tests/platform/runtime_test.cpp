@@ -1,7 +1,10 @@
 // The window runtime: loading, events, the program's end, message boxes and unit properties.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -169,6 +172,74 @@ void FillListView() {
         list.SetCellText(row, 0, "行");
     }
     ProcessPendingEvents();
+}
+
+// Input queued while the window was busy, as a user's keys and clicks wait behind a slow handler.
+void QueueKey(QWidget* unit, int key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(unit, new QKeyEvent(type, key, {}));
+}
+void QueueClick(QWidget* unit) {
+    const QPointF centre = QRectF(unit->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(unit, new QMouseEvent(type, centre, unit->mapToGlobal(centre),
+                                                          Qt::LeftButton, Qt::LeftButton, {}));
+    }
+}
+
+TEST_F(RuntimeEvents, KeysTypedAheadRunTheEditHandlerOnceForTheLatestContent) {
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RegisterUnitHandler(kWindow, "日期框1", UnitEvent::ContentChanged,
+                        [this] { Log("date " + ToText(Unit(kWindow, "日期框1").Value())); });
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
+    RunProgramInRuntime([this] {
+        LoadWindow(kWindow);
+        ProcessPendingEvents();
+        m_log.clear();
+
+        QueueTyping(kWindow, "编辑框1", "王芳%");
+        ProcessPendingEvents();
+        EXPECT_EQ(m_log, std::vector<Text>{"content 王芳%"});
+
+        // What comes behind some of the keys sees those edits handled, and no later one.
+        m_log.clear();
+        QueueTyping(kWindow, "编辑框1", "12");
+        QueueClick(OpenUnit<QWidget>("按钮1"));
+        QueueTyping(kWindow, "编辑框1", "3");
+        ProcessPendingEvents();
+        EXPECT_EQ(m_log, (std::vector<Text>{"content 王芳%12", "click", "content 王芳%123"}));
+
+        m_log.clear();
+        const DateTime before = Unit(kWindow, "日期框1").Value();
+        for (int i = 0; i < 3; ++i) QueueKey(OpenUnit<QWidget>("日期框1"), Qt::Key_Up);
+        ProcessPendingEvents();
+        const DateTime after = Unit(kWindow, "日期框1").Value();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(m_log, std::vector<Text>{"date " + ToText(after)});
+
+        // An owed edit is handled before the window's close, while its units still stand.
+        m_log.clear();
+        QueueTyping(kWindow, "编辑框1", "4");
+        QCoreApplication::postEvent(OpenUnit<QWidget>(kWindow), new QCloseEvent);
+        ProcessPendingEvents();
+        EXPECT_EQ(m_log, (std::vector<Text>{"content 王芳%1234", "TestWindow close request",
+                                            "TestWindow destroyed"}));
+    });
+}
+
+TEST_F(RuntimeEvents, KeysSentByCodeRunTheEditHandlerAtOnce) {
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RunProgramInRuntime([this] {
+        LoadWindow(kWindow);
+        m_log.clear();
+        auto* edit = OpenUnit<QWidget>("编辑框1");
+        QTest::keyClick(edit, Qt::Key_A);
+        EXPECT_EQ(m_log, std::vector<Text>{"content a"});
+        QTest::keyClick(edit, Qt::Key_B);
+        EXPECT_EQ(m_log, (std::vector<Text>{"content a", "content ab"}));
+    });
 }
 
 // A kind's events come from one table, which both connects a loaded window and answers the

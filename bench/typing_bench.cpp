@@ -1,0 +1,209 @@
+// Typing into the keyword box of the main window over a generated ledger of 100,000 and
+// 1,000,000 realistic rows, as a person types: one key every 150 ms, posted from another thread
+// while the window thread is busy, each a real key event to the box. For each word it prints how
+// long after the last key the list shows the word's records, how many refreshes ran and the
+// longest stretch in which the window took no input; then single keystrokes that complete a
+// keyword, and the peak memory.
+//
+// The generated ledger is cached in /tmp by row count and generator version; delete it there to
+// make it again. `--rows N` runs one size.
+#include <QApplication>
+#include <QFile>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/globals.h"
+#include "bench/generated_ledger.h"
+#include "ledger/ledger_bindings.h"
+#include "ledger/ledger_list.h"
+#include "ledger/selection_filters.h"
+#include "platform/files/files.h"
+#include "platform/forms/application.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/unit_handles.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Text kKeywordBox = "编辑框7";
+constexpr auto kKeyInterval = std::chrono::milliseconds(150);
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// What the keyword box's handler saw: the program's own handler, counted and timed.
+struct Refreshes {
+    int count = 0;
+    Text lastKeyword;
+    Clock::time_point lastEnd;
+    double lastMs = 0;
+    double longestMs = 0;
+};
+Refreshes g_refreshes;
+
+void CountedSearchFilter() {
+    const auto start = Clock::now();
+    g_refreshes.lastKeyword = EditBox(kMainWindow, kKeywordBox).Content();
+    ++g_refreshes.count;
+    ApplySearchFilter();
+    g_refreshes.lastEnd = Clock::now();
+    g_refreshes.lastMs = Ms(g_refreshes.lastEnd - start);
+    g_refreshes.longestMs = std::max(g_refreshes.longestMs, g_refreshes.lastMs);
+}
+
+QString ToQ(const Text& text) { return QString::fromStdString(TextToUtf8Bytes(text)); }
+std::string Shown(const Text& text) { return TextToUtf8Bytes(text); }
+
+// One key of the character: press and release, carrying the character as a keyboard gives it.
+// The keyboard is the window thread's, looked up there.
+void PostKey(QWidget* box, QChar c, const QInputDevice* keyboard) {
+    const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(
+            box, new QKeyEvent(type, key, Qt::NoModifier, 0, 0, 0, c, false, 1, keyboard));
+    }
+}
+
+// Empties the box: the whole table comes back before the word is typed.
+void ClearBox() {
+    EditBox(kMainWindow, kKeywordBox).SetContent({});
+    ProcessPendingEvents();
+}
+
+struct Typed {
+    double toFinalMs = 0;
+    int refreshes = 0;
+    double worstBlockMs = 0;
+    double longestRefreshMs = 0;
+};
+
+// Posts the keys of text after what the box holds, one every 150 ms from another thread, and
+// runs the window's events until the list shows the whole of it.
+Typed TypeKeys(QWidget* box, const QString& keys, const Text& final) {
+    g_refreshes = Refreshes{};
+    std::atomic<bool> allPosted = false;
+    std::atomic<Clock::rep> lastPost = 0;
+    const QInputDevice* keyboard = QInputDevice::primaryKeyboard();
+    std::thread typist([&] {
+        const auto start = Clock::now();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            std::this_thread::sleep_until(start + i * kKeyInterval);
+            if (i + 1 == keys.size()) lastPost = Clock::now().time_since_epoch().count();
+            PostKey(box, keys[i], keyboard);
+        }
+        allPosted = true;
+    });
+    Typed typed;
+    for (;;) {
+        const auto start = Clock::now();
+        ProcessPendingEvents();
+        const double blocked = Ms(Clock::now() - start);
+        typed.worstBlockMs = std::max(typed.worstBlockMs, blocked);
+        if (allPosted && g_refreshes.count > 0 && g_refreshes.lastKeyword == final) break;
+        if (blocked < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    typist.join();
+    const Clock::time_point last{Clock::duration(lastPost.load())};
+    typed.toFinalMs = Ms(g_refreshes.lastEnd - last);
+    typed.refreshes = g_refreshes.count;
+    typed.longestRefreshMs = g_refreshes.longestMs;
+    return typed;
+}
+
+double PeakRssMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// The generated ledger of rows records, made once and kept in /tmp.
+Text CachedLedger(int rows) {
+    const Text cache = "/tmp/typing_bench_ledger_v" + ToText(kRealisticLedgerVersion) + "_" +
+                       ToText(rows) + ".mdb";
+    if (FileExists(cache)) return cache;
+    const Text part = cache + ".part";
+    QFile::remove(ToQ(part));
+    CreateLedgerFile(part);
+    FillRealisticLedger(part, rows);
+    QFile::rename(ToQ(part), ToQ(cache));
+    return cache;
+}
+
+void RunSize(int rows) {
+    QTemporaryDir folder;
+    SetProgramFolderForTests(Utf8BytesToText(folder.path().toStdString()));
+    const Text path = GetProgramFolder() + "/" + kLedgerFileName;
+    QFile::copy(ToQ(CachedLedger(rows)), ToQ(path));
+
+    BindLedgerHandlers();
+    RegisterUnitHandler(kMainWindow, kKeywordBox, UnitEvent::ContentChanged, CountedSearchFilter);
+    LoadWindow(kMainWindow);
+    auto connectStart = Clock::now();
+    ConnectLedgerDatabase();  // builds the indexes
+    const double connectMs = Ms(Clock::now() - connectStart);
+    ListFilter.clear();
+    const auto refreshStart = Clock::now();
+    RefreshLedgerList();
+    std::printf("  (N=%d: connect %.0f ms, first refresh %.0f ms)\n", rows, connectMs,
+                Ms(Clock::now() - refreshStart));
+
+    QWidget* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = window->findChild<QLineEdit*>(ToQ(kKeywordBox))) box = found;
+    }
+
+    for (const Text word : {"%王芳%", "%1234567%", "QL000012345", "%Quellan%"}) {
+        ClearBox();
+        const Typed typed = TypeKeys(box, ToQ(word), word);
+        std::printf("type N=%d '%s': %.1f to the final list, %d refreshes, worst block %.1f\n",
+                    rows, Shown(word).c_str(), typed.toFinalMs, typed.refreshes,
+                    typed.worstBlockMs);
+        std::printf("  (longest refresh %.1f ms)\n", typed.longestRefreshMs);
+        std::fflush(stdout);
+    }
+    std::printf("peak RSS N=%d typing: %.0f\n", rows, PeakRssMb());
+
+    // One key completes each keyword; its refresh alone is timed.
+    for (const Text keyword :
+         {"%王芳%", "%Quellan%", "%1234567%", "%西湖区文三路%", "QL000012345"}) {
+        const QString keys = ToQ(keyword);
+        EditBox(kMainWindow, kKeywordBox)
+            .SetContent(Utf8BytesToText(keys.chopped(1).toStdString()));
+        TypeKeys(box, keys.right(1), keyword);
+        std::printf("wildcard refresh N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(),
+                    g_refreshes.lastMs);
+        std::printf("  (%d rows)\n", ListView(kMainWindow, kLedgerList).ItemCount());
+        std::fflush(stdout);
+    }
+    ListFilter.clear();
+    UnloadWindow(kMainWindow);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::vector<int> sizes = {100000, 1000000};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rows") == 0) sizes = {std::atoi(argv[i + 1])};
+    }
+    QApplication application(argc, argv);
+    return RunProgramInRuntime([&sizes] {
+        for (const int rows : sizes) RunSize(rows);
+        EndProgram();
+    });
+}
