@@ -46,14 +46,17 @@ inline void FillLedger(const Text& path, int rows) {
     sqlite3* db = nullptr;
     sqlite3_open(TextToUtf8Bytes(path).c_str(), &db);
     // Indexes are built once after the rows, as the connect adds them.
-    sqlite3_exec(db,
-                 "PRAGMA synchronous=OFF; BEGIN; "
-                 "DROP INDEX IF EXISTS daishou_nocase_1; DROP INDEX IF EXISTS daishou_nocase_2;"
-                 "DROP INDEX IF EXISTS daishou_nocase_3; DROP INDEX IF EXISTS daishou_nocase_4;"
-                 "DROP INDEX IF EXISTS daishou_nocase_5; DROP INDEX IF EXISTS daishou_nocase_6;"
-                 "DROP INDEX IF EXISTS daishou_nocase_7; DROP INDEX IF EXISTS daishou_waybill;"
-                 "DROP INDEX IF EXISTS daishou_date;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA synchronous=OFF; BEGIN; "
+        "DROP INDEX IF EXISTS daishou_nocase_1; DROP INDEX IF EXISTS daishou_nocase_2;"
+        "DROP INDEX IF EXISTS daishou_nocase_3; DROP INDEX IF EXISTS daishou_nocase_4;"
+        "DROP INDEX IF EXISTS daishou_nocase_5; DROP INDEX IF EXISTS daishou_nocase_6;"
+        "DROP INDEX IF EXISTS daishou_nocase_7; DROP INDEX IF EXISTS daishou_waybill;"
+        "DROP INDEX IF EXISTS daishou_date; DROP TRIGGER IF EXISTS daishou_search_insert;"
+        "DROP TRIGGER IF EXISTS daishou_search_delete;"
+        "DROP TRIGGER IF EXISTS daishou_search_update; DROP TABLE IF EXISTS daishou_search;",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO daishou VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert,
                        nullptr);
