@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     return RunProgramInRuntime([] {
-        const Text keywords[] = {CarrierName(42), "YD1000000012", "%王秀英%", "%海淀区1%",
-                                 "%0000012%",     "%1234567%",    "%王芳%",   "%",
-                                 "%王",           "%王秀"};
+        const Text keywords[] = {
+            CarrierName(42), "YD1000000012", "%王秀英%", "%海淀区1%", "%0000012%", "%1234567%",
+            "%YD1%",         "%王芳%",       "%",        "%王",       "%王秀"};
         int serial = 0;
         for (const int rows : {100000, 1000000}) {
             QTemporaryDir folder;

@@ -239,9 +239,9 @@ struct RecordSetState {
             locked = LockedOut(db);
             return false;
         }
-        std::string sql = "SELECT rowid";
-        for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
-        sql += " FROM " + QuoteIdentifier(tableName);
+        std::string columnList;
+        for (const Text& name : *names) columnList += ", " + QuoteIdentifier(name);
+        std::string sql = "SELECT rowid" + columnList + " FROM " + QuoteIdentifier(tableName);
         std::vector<std::string> values;
         std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
         if (condition) {
@@ -257,10 +257,12 @@ struct RecordSetState {
             values = where->values;
             const auto index = connection->search.find(tableName);
             if (const std::optional<SearchFilter> filter =
-                    index == connection->search.end() ? std::nullopt
-                                                      : SearchFilterFor(*where, index->second)) {
+                    index == connection->search.end()
+                        ? std::nullopt
+                        : SearchFilterFor(*where, tableName, index->second)) {
                 unnarrowed.emplace(sql + " WHERE " + where->sql, values);
-                sql += " WHERE " + filter->sql + " AND (" + where->sql + ")";
+                sql = "SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
+                      filter->from + " WHERE " + where->sql;
                 values.insert(values.begin(), filter->match);
             } else {
                 sql += " WHERE " + where->sql;

@@ -170,7 +170,7 @@ bool DropSearchTriggers(sqlite3* db, const SearchIndexSpec& index) {
     });
 }
 
-std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition,
+std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition, const Text& table,
                                             const SearchIndexSpec& index) {
     if (index.name.empty()) return std::nullopt;
     bool needed = false;
@@ -193,9 +193,13 @@ std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition
     if (!needed) return std::nullopt;
     std::sort(alternatives.begin(), alternatives.end());
     alternatives.erase(std::unique(alternatives.begin(), alternatives.end()), alternatives.end());
-    return SearchFilter{
-        "rowid IN (SELECT rowid FROM " + Name(index) + " WHERE " + Name(index) + " MATCH ?)",
-        Joined(alternatives, " OR ")};
+    // Joined rather than tested with IN, which first gathers every row id that the index names.
+    // The index names them in ascending order, the record order.
+    const std::string quoted = QuoteIdentifier(table);
+    return SearchFilter{"(SELECT rowid AS \"search rowid\" FROM " + Name(index) + " WHERE " +
+                            Name(index) + " MATCH ?) AS \"search\" CROSS JOIN " + quoted + " ON " +
+                            quoted + ".rowid = \"search\".\"search rowid\"",
+                        Joined(alternatives, " OR ")};
 }
 
 }  // namespace data_detail

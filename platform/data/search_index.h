@@ -29,14 +29,15 @@ bool HasSearchTriggers(sqlite3* db, const SearchIndexSpec& index);
 // can still write; the index is made anew where the module is found again.
 bool DropSearchTriggers(sqlite3* db, const SearchIndexSpec& index);
 
-// The clause that narrows condition by the index, with "?" for the match text, and that text;
-// nothing when an ordinary index serves it, or some alternative has no "like" on an indexed
-// field whose pattern holds three characters between wildcards.
+// What narrows condition over table by the index: the FROM clause that joins the rows the index
+// names to the table, with "?" for the match text, and that text. Nothing when an ordinary index
+// serves the condition, or some alternative has no "like" on an indexed field whose pattern holds
+// three characters between wildcards.
 struct SearchFilter {
-    std::string sql;
+    std::string from;
     std::string match;
 };
-std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition,
+std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition, const Text& table,
                                             const SearchIndexSpec& index);
 
 }  // namespace data_detail
