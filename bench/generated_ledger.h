@@ -36,6 +36,18 @@ inline Text DayText(int day) {
     return ToText(DateTime{year, month + 1, day + 1});
 }
 
+// Indexes and the search index's triggers go before the rows and are built once after them, as
+// the next connect adds them.
+inline const char* const kFillWithoutIndexes =
+    "PRAGMA synchronous=OFF; BEGIN; "
+    "DROP INDEX IF EXISTS daishou_nocase_1; DROP INDEX IF EXISTS daishou_nocase_2;"
+    "DROP INDEX IF EXISTS daishou_nocase_3; DROP INDEX IF EXISTS daishou_nocase_4;"
+    "DROP INDEX IF EXISTS daishou_nocase_5; DROP INDEX IF EXISTS daishou_nocase_6;"
+    "DROP INDEX IF EXISTS daishou_nocase_7; DROP INDEX IF EXISTS daishou_waybill;"
+    "DROP INDEX IF EXISTS daishou_date; DROP TRIGGER IF EXISTS daishou_search_insert;"
+    "DROP TRIGGER IF EXISTS daishou_search_delete;"
+    "DROP TRIGGER IF EXISTS daishou_search_update; DROP TABLE IF EXISTS daishou_search;";
+
 // Writes rows records, the i-th row(i), in one transaction after setup.
 template <typename RowMaker>
 void InsertLedgerRows(const Text& path, const char* setup, int rows, RowMaker row) {
@@ -69,30 +81,21 @@ inline void FillLedger(const Text& path, int rows) {
                                    "深圳市南山区", "杭州市西湖区",   "成都市武侯区",
                                    "武汉市洪山区", "南京市鼓楼区"};
     std::mt19937 random(7);
-    // Indexes are built once after the rows, as the connect adds them.
-    InsertLedgerRows(
-        path,
-        "PRAGMA synchronous=OFF; BEGIN; "
-        "DROP INDEX IF EXISTS daishou_nocase_1; DROP INDEX IF EXISTS daishou_nocase_2;"
-        "DROP INDEX IF EXISTS daishou_nocase_3; DROP INDEX IF EXISTS daishou_nocase_4;"
-        "DROP INDEX IF EXISTS daishou_nocase_5; DROP INDEX IF EXISTS daishou_nocase_6;"
-        "DROP INDEX IF EXISTS daishou_nocase_7; DROP INDEX IF EXISTS daishou_waybill;"
-        "DROP INDEX IF EXISTS daishou_date;",
-        rows, [&random](int i) {
-            const int carrier = static_cast<int>(random() % kCarriers);
-            return std::array<Text, 8>{
-                kSurnames[random() % 10] + kGiven[random() % 12],
-                kCities[random() % 8] + ToText(static_cast<int>(random() % 300 + 1)) + "号",
-                "13" + ToText(static_cast<long long>(100000000 + random() % 900000000)),
-                ToText(static_cast<int>(random() % 2000)) + "." +
-                    ToText(static_cast<int>(random() % 10)),
-                CarrierName(carrier),
-                "0" + ToText(static_cast<int>(10 + carrier)) + "-" +
-                    ToText(static_cast<int>(60000000 + random() % 9999999)),
-                "YD" + ToText(static_cast<long long>(1000000000LL + i)),
-                DayText(static_cast<int>(random() % 1096)),
-            };
-        });
+    InsertLedgerRows(path, kFillWithoutIndexes, rows, [&random](int i) {
+        const int carrier = static_cast<int>(random() % kCarriers);
+        return std::array<Text, 8>{
+            kSurnames[random() % 10] + kGiven[random() % 12],
+            kCities[random() % 8] + ToText(static_cast<int>(random() % 300 + 1)) + "号",
+            "13" + ToText(static_cast<long long>(100000000 + random() % 900000000)),
+            ToText(static_cast<int>(random() % 2000)) + "." +
+                ToText(static_cast<int>(random() % 10)),
+            CarrierName(carrier),
+            "0" + ToText(static_cast<int>(10 + carrier)) + "-" +
+                ToText(static_cast<int>(60000000 + random() % 9999999)),
+            "YD" + ToText(static_cast<long long>(1000000000LL + i)),
+            DayText(static_cast<int>(random() % 1096)),
+        };
+    });
 }
 
 // Realistic consignments for the typing benchmark: names drawn from a long list of common
@@ -135,7 +138,7 @@ inline void FillRealisticLedger(const Text& path, int rows) {
         for (int i = 0; i < count; ++i) out += static_cast<char>('0' + random() % 10);
         return out;
     };
-    InsertLedgerRows(path, "PRAGMA synchronous=OFF; BEGIN;", rows, [&](int i) {
+    InsertLedgerRows(path, kFillWithoutIndexes, rows, [&](int i) {
         // The five commonest surnames carry about a third of the people, as they do.
         const Text surname = random() % 10 < 3 ? kSurnames[random() % 5] : pick(kSurnames);
         Text name = random() % 500 == 0 ? pick(kLatin) : surname + pick(kGiven);

@@ -11,6 +11,8 @@ TableSpec LedgerTableSpec() {
     spec.fields.push_back({kLedgerDateField});
     spec.indexes.push_back({"daishou_waybill", kLedgerTextFields[6], false});
     spec.indexes.push_back({"daishou_date", kLedgerDateField, false});
+    spec.search = {"daishou_search",
+                   Texts(std::begin(kLedgerTextFields), std::end(kLedgerTextFields))};
     return spec;
 }
 

@@ -16,6 +16,7 @@ public:
     std::optional<TranslatedCondition> Parse() {
         SkipBlanks();
         if (AtEnd()) return std::nullopt;
+        m_out.likes.emplace_back();
         for (;;) {
             if (!Comparison()) return std::nullopt;
             const bool blank = SkipBlanks();
@@ -25,6 +26,7 @@ public:
                 m_out.sql += " AND ";
             } else if (Word("or")) {
                 m_out.sql += " OR ";
+                m_out.likes.emplace_back();
             } else {
                 return std::nullopt;
             }
@@ -93,6 +95,7 @@ private:
         if (!isDate && EmptyMatches(op, value)) m_out.sql += " OR " + column + " IS NULL";
         m_out.sql += ")";
         m_out.values.push_back(TextToUtf8Bytes(value));
+        if (op == "LIKE") m_out.likes.back().push_back({field, m_out.values.back()});
         return true;
     }
 

@@ -15,6 +15,12 @@
 struct TranslatedCondition {
     std::string sql;                  // UTF-8, with one "?" per value
     std::vector<std::string> values;  // UTF-8, in the order of the "?"
+    // The "like" comparisons of each alternative that "or" joins, for an index to narrow by.
+    struct Like {
+        Text field;
+        std::string pattern;  // UTF-8
+    };
+    std::vector<std::vector<Like>> likes;
 };
 
 // The SQL for condition over a table with the given fields; nullopt when the text is outside the

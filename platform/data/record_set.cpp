@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/data/condition.h"
+#include "platform/data/search_index.h"
 #include "platform/data/sqlite_handles.h"
 #include "platform/text/encoding.h"
 
@@ -122,7 +123,8 @@ struct ConnectionState {
     Connection db;
     Text path;
     bool readOnly = false;
-    std::map<Text, Texts> columns;  // of each table, as first asked
+    std::map<Text, Texts> columns;           // of each table, as first asked
+    std::map<Text, SearchIndexSpec> search;  // of each table whose search index is in step
     // The rows of the last opens: a refresh opens the same query twice, and a save opens a
     // small one in between. Opening the same again finds them while the file is unchanged.
     struct Cached {
@@ -237,10 +239,11 @@ struct RecordSetState {
             locked = LockedOut(db);
             return false;
         }
-        std::string sql = "SELECT rowid";
-        for (const Text& name : *names) sql += ", " + QuoteIdentifier(name);
-        sql += " FROM " + QuoteIdentifier(tableName);
+        std::string columnList;
+        for (const Text& name : *names) columnList += ", " + QuoteIdentifier(name);
+        std::string sql = "SELECT rowid" + columnList + " FROM " + QuoteIdentifier(tableName);
         std::vector<std::string> values;
+        std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
         if (condition) {
             const std::optional<TranslatedCondition> where = TranslateCondition(*condition, *names);
             if (!where) {
@@ -251,8 +254,19 @@ struct RecordSetState {
                 open = true;
                 return true;
             }
-            sql += " WHERE " + where->sql;
             values = where->values;
+            const auto index = connection->search.find(tableName);
+            if (const std::optional<SearchFilter> filter =
+                    index == connection->search.end()
+                        ? std::nullopt
+                        : SearchFilterFor(*where, tableName, index->second)) {
+                unnarrowed.emplace(sql + " WHERE " + where->sql, values);
+                sql = "SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
+                      filter->from + " WHERE " + where->sql;
+                values.insert(values.begin(), filter->match);
+            } else {
+                sql += " WHERE " + where->sql;
+            }
         }
         const std::int64_t version = connection->DataVersion();
         const std::int64_t changes = sqlite3_total_changes64(db);
@@ -271,7 +285,13 @@ struct RecordSetState {
             // live at once.
             if (cache.size() >= 2) cache.pop_back();
             auto fresh = std::make_shared<Rows>();
-            if (!Read(sql, values, fresh.get())) {
+            bool read = Read(sql, values, fresh.get());
+            // A damaged search index only costs the speed it brought.
+            if (!read && unnarrowed && !LockedOut(db)) {
+                *fresh = Rows();
+                read = Read(unnarrowed->first, unnarrowed->second, fresh.get());
+            }
+            if (!read) {
                 lastError = RefusalOf(db);
                 locked = LockedOut(db);
                 return false;
@@ -525,6 +545,24 @@ bool LacksIndex(sqlite3* db, const std::vector<TableSpec>& tables) {
     return false;
 }
 
+// Makes the table's search index usable on the connection: made from the rows where the file
+// lacks it or holds it out of step. Where SQLite has no means for it, its triggers go, which
+// would refuse every write.
+void AddSearchIndex(ConnectionState& state, const TableSpec& table) {
+    sqlite3* db = state.db.get();
+    if (!TextSearchAvailable()) {
+        if (!state.readOnly && HasSearchTriggers(db, table.search)) {
+            state.Transaction([&] { return DropSearchTriggers(db, table.search); });
+        }
+        return;
+    }
+    const bool inStep = SearchIndexInStep(db, table.name, table.search) ||
+                        (!state.readOnly && state.Transaction([&] {
+                            return BuildSearchIndex(db, table.name, table.search);
+                        }));
+    if (inStep) state.search[table.name] = table.search;
+}
+
 }  // namespace
 
 ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, const Text& path,
@@ -533,6 +571,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     // Sets bound to the unit keep their state object; only what it holds changes.
     state->db.reset();
     state->columns.clear();
+    state->search.clear();
     state->cache.clear();
     state->path = path;
     state->readOnly = false;
@@ -583,6 +622,9 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
             return true;
         });
     }
+    for (const TableSpec& table : expected) {
+        if (!table.search.name.empty()) AddSearchIndex(*state, table);
+    }
     result.status = ConnectStatus::Connected;
     return result;
 }
@@ -599,6 +641,10 @@ bool CreateDatabaseFile(const Text& path, const std::vector<TableSpec>& tables) 
             if (!Execute(db, CreateTableSql(table))) return false;
             for (const IndexSpec& index : table.indexes) {
                 if (!Execute(db, CreateIndexSql(table.name, index))) return false;
+            }
+            if (!table.search.name.empty() && TextSearchAvailable() &&
+                !BuildSearchIndex(db, table.name, table.search)) {
+                return false;
             }
         }
         return true;
@@ -716,4 +762,5 @@ void RecordSet::CloseRecordSet() { m_state->Reset(); }
 namespace record_set_testing {
 void SetBusyTimeoutMs(int ms) { g_busyTimeoutMs = ms; }
 void ForceReadOnly(bool readOnly) { g_forceReadOnly = readOnly; }
+void ForceNoSearchIndex(bool none) { ForceTextSearchUnavailable(none); }
 }  // namespace record_set_testing

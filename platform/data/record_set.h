@@ -22,10 +22,18 @@ struct IndexSpec {
     Text field;
     bool ignoreCase = false;  // an index in ASCII-case-insensitive order, which serves "like"
 };
+// An index of the three-character pieces of text fields, which serves "like" patterns that start
+// with a wildcard. The file's own triggers keep it in step with every writer. A SQLite without
+// the means for it scans instead.
+struct SearchIndexSpec {
+    Text name;  // none when empty
+    Texts fields;
+};
 struct TableSpec {
     Text name;
     std::vector<FieldSpec> fields;
     std::vector<IndexSpec> indexes;
+    SearchIndexSpec search = {};
 };
 
 enum class ConnectStatus {
@@ -45,8 +53,9 @@ struct ConnectResult {
 
 // Connects the connection unit to an existing file; it never creates or changes a file that is
 // missing or not as expected, and never waits on a pipe or a device of that name. Each expected
-// table must exist with its fields; indexes it lacks are added in one transaction (not on a
-// read-only file). The password is not used. A failed connect leaves the unit without a file.
+// table must exist with its fields; indexes it lacks are added in one transaction, and a search
+// index it lacks (or holds out of step) is made from its rows in another; neither on a read-only
+// file. The password is not used. A failed connect leaves the unit without a file.
 ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, const Text& path,
                                     const Text& password = {},
                                     const std::vector<TableSpec>& expected = {});
@@ -112,4 +121,6 @@ namespace record_set_testing {
 void SetBusyTimeoutMs(int ms);
 // Connections made from now on open their files read-only, as for a protected file.
 void ForceReadOnly(bool readOnly);
+// Connections made from now on act as if SQLite had no means for a search index.
+void ForceNoSearchIndex(bool none);
 }  // namespace record_set_testing

@@ -220,6 +220,9 @@ TEST_F(LedgerTest, KeywordFilter) {
         {"ABC", {"abc"}},  // like ignores ASCII case
         {"W_", {"张三", "张三丰", "abc"}},
         {"北京市海淀区", {"张三", "张三丰", "abc"}},
+        {"%海淀区%", {"张三", "张三丰", "abc"}},
+        {"%三丰", {"张三丰"}},
+        {"%BC%", {"abc"}},
     };
     for (const auto& c : cases) {
         runtime_testing::TypeText(kMainWindow, "编辑框7", c.keyword);
