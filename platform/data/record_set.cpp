@@ -123,8 +123,9 @@ struct ConnectionState {
     Text path;
     bool readOnly = false;
     std::map<Text, Texts> columns;  // of each table, as first asked
-    // The rows of the last opens: a refresh opens the same query twice, and a save opens a
-    // small one in between. Opening the same again finds them while the file is unchanged.
+    // The rows of the last open, found again by the same open while the file is unchanged: a
+    // modify opens the record its selection has just read. One at most, as a large ledger's rows
+    // cost as much as its list.
     struct Cached {
         std::string query;
         std::vector<std::string> values;
@@ -132,7 +133,7 @@ struct ConnectionState {
         std::int64_t changes = -1;
         std::shared_ptr<const Rows> rows;
     };
-    std::vector<Cached> cache;
+    std::optional<Cached> cache;
 
     // Null with the reason in error, and missing set when the file has no such table.
     const Texts* Columns(const Text& table, Text* error, bool* missing = nullptr) {
@@ -256,20 +257,14 @@ struct RecordSetState {
         }
         const std::int64_t version = connection->DataVersion();
         const std::int64_t changes = sqlite3_total_changes64(db);
-        auto& cache = connection->cache;
-        std::erase_if(cache, [&](const ConnectionState::Cached& entry) {
-            return entry.version != version || entry.changes != changes || version < 0;
-        });
-        const auto hit = std::find_if(cache.begin(), cache.end(), [&](const auto& entry) {
-            return entry.query == sql && entry.values == values;
-        });
-        if (hit != cache.end()) {
-            rows = hit->rows;
-            std::rotate(cache.begin(), hit, hit + 1);
+        std::optional<ConnectionState::Cached>& cache = connection->cache;
+        if (cache && cache->version == version && cache->changes == changes && version >= 0 &&
+            cache->query == sql && cache->values == values) {
+            rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never
             // live at once.
-            if (cache.size() >= 2) cache.pop_back();
+            cache.reset();
             auto fresh = std::make_shared<Rows>();
             if (!Read(sql, values, fresh.get())) {
                 lastError = RefusalOf(db);
@@ -277,7 +272,7 @@ struct RecordSetState {
                 return false;
             }
             rows = fresh;
-            cache.insert(cache.begin(), {sql, values, version, changes, rows});
+            cache = ConnectionState::Cached{sql, values, version, changes, rows};
         }
         table = tableName;
         columns = *names;
@@ -533,7 +528,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     // Sets bound to the unit keep their state object; only what it holds changes.
     state->db.reset();
     state->columns.clear();
-    state->cache.clear();
+    state->cache.reset();
     state->path = path;
     state->readOnly = false;
 
