@@ -15,6 +15,8 @@ namespace {
 const Text kTotalPrefix = "当前合计代收货款有： ";
 // recording.ini's label shows no more of the file than this.
 constexpr int kUseTimeBytes = 64;
+// 货款金额 among kLedgerTextFields.
+constexpr std::size_t kAmountField = 3;
 
 // False until a connect has found a good ledger, so that a bad file is reported once, at the
 // connect, not again at every refresh.
@@ -103,6 +105,11 @@ bool ConnectLedger() {
     return g_connected;
 }
 
+void ShowTotals(int count, const AmountSum& sum) {
+    Unit(kMainWindow, "标签10").SetCaption(kTotalPrefix + ToText(count) + " 张");
+    Unit(kMainWindow, "标签12").SetCaption(kTotalPrefix + ToText(sum.Total()) + " 元");
+}
+
 }  // namespace
 
 bool ConnectLedgerDatabase() {
@@ -125,6 +132,8 @@ void RefreshLedgerList() {
     Text cell;
     Text storedDate;
     DateTime date;
+    // The totals come from the rows the list shows, so that the set is read once.
+    AmountSum sum;
     for (int i = 0; i < n; ++i) {
         const int item = list.InsertItem();
         bool exact = true;
@@ -133,6 +142,7 @@ void RefreshLedgerList() {
             set.ReadTextField(kLedgerTextFields[c], cell);
             exact = exact && set.ReadsExactly(kLedgerTextFields[c]);
             list.SetCellText(item, static_cast<int>(c), cell);
+            if (c == kAmountField) sum.Add(ToNumber(cell));
         }
         date = DateTime();
         set.ReadDateField(kLedgerDateField, date);
@@ -146,7 +156,7 @@ void RefreshLedgerList() {
         set.MoveNextRecord();
     }
     set.CloseRecordSet();
-    UpdateLedgerTotals();
+    ShowTotals(n, sum);
 
     const Text usePath = GetProgramFolder() + "/" + kUseTimeFileName;
     Unit previous(kMainWindow, "标签19");
@@ -172,11 +182,10 @@ void UpdateLedgerTotals() {
     Text amount;
     for (int i = 0; i < n; ++i) {
         amount.clear();
-        set.ReadTextField(kLedgerTextFields[3], amount);
+        set.ReadTextField(kLedgerTextFields[kAmountField], amount);
         sum.Add(ToNumber(amount));
         set.MoveNextRecord();
     }
     set.CloseRecordSet();
-    Unit(kMainWindow, "标签10").SetCaption(kTotalPrefix + ToText(n) + " 张");
-    Unit(kMainWindow, "标签12").SetCaption(kTotalPrefix + ToText(sum.Total()) + " 元");
+    ShowTotals(n, sum);
 }

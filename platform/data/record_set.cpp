@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/data/condition.h"
 #include "platform/data/search_index.h"
@@ -95,23 +99,77 @@ bool ReadsBack(std::string_view bytes) {
     return true;
 }
 
-// The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer.
+// A growing array of plain values that grows through realloc, which moves a large block by
+// remapping its pages. A vector copies it instead and for a moment holds it twice: for a large
+// ledger's cells, as much again as its list.
+template <typename T>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(GrowingArray&& other) noexcept { Swap(other); }
+    GrowingArray& operator=(GrowingArray&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    ~GrowingArray() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    const T* data() const { return m_data; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    void Append(const T* values, std::size_t n) {
+        if (n == 0) return;
+        if (n > m_capacity - m_size) Grow(m_size + n);
+        std::memcpy(m_data + m_size, values, n * sizeof(T));
+        m_size += n;
+    }
+    void push_back(const T& value) { Append(&value, 1); }
+
+private:
+    void Swap(GrowingArray& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    void Grow(std::size_t needed) {
+        const std::size_t capacity = std::max({needed, m_capacity * 2, 4096 / sizeof(T)});
+        void* grown = std::realloc(m_data, capacity * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        m_data = static_cast<T*>(grown);
+        m_capacity = capacity;
+    }
+
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer, in the order the
+// database delivered them.
 struct Rows {
     std::size_t columns = 0;
-    std::vector<std::int64_t> rowids;
-    std::string data;
-    std::vector<std::uint32_t> ends;   // end of each cell in data, row by row
+    std::vector<std::int64_t> rowids;  // in record order
+    GrowingArray<char> data;
+    GrowingArray<std::uint32_t> ends;  // end of each cell in data, row by row
     std::vector<std::size_t> inexact;  // cells, ascending, whose bytes do not read back
+    // Where each record was delivered, when that was out of record order.
+    std::vector<std::size_t> order;
 
     std::size_t count() const { return rowids.size(); }
     bool Exact(std::size_t row, std::size_t column) const {
         return inexact.empty() ||
-               !std::binary_search(inexact.begin(), inexact.end(), row * columns + column);
+               !std::binary_search(inexact.begin(), inexact.end(), CellAt(row, column));
     }
     std::string_view Cell(std::size_t row, std::size_t column) const {
-        const std::size_t at = row * columns + column;
+        const std::size_t at = CellAt(row, column);
         const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
-        return std::string_view(data).substr(begin, ends[at] - begin);
+        return std::string_view(data.data() + begin, ends[at] - begin);
+    }
+
+private:
+    std::size_t CellAt(std::size_t row, std::size_t column) const {
+        return (order.empty() ? row : order[row]) * columns + column;
     }
 };
 
@@ -125,8 +183,9 @@ struct ConnectionState {
     bool readOnly = false;
     std::map<Text, Texts> columns;           // of each table, as first asked
     std::map<Text, SearchIndexSpec> search;  // of each table whose search index is in step
-    // The rows of the last opens: a refresh opens the same query twice, and a save opens a
-    // small one in between. Opening the same again finds them while the file is unchanged.
+    // The rows of the last open, found again by the same open while the file is unchanged: a
+    // modify opens the record its selection has just read. One at most, as a large ledger's rows
+    // cost as much as its list.
     struct Cached {
         std::string query;
         std::vector<std::string> values;
@@ -134,7 +193,7 @@ struct ConnectionState {
         std::int64_t changes = -1;
         std::shared_ptr<const Rows> rows;
     };
-    std::vector<Cached> cache;
+    std::optional<Cached> cache;
 
     // Null with the reason in error, and missing set when the file has no such table.
     const Texts* Columns(const Text& table, Text* error, bool* missing = nullptr) {
@@ -270,20 +329,14 @@ struct RecordSetState {
         }
         const std::int64_t version = connection->DataVersion();
         const std::int64_t changes = sqlite3_total_changes64(db);
-        auto& cache = connection->cache;
-        std::erase_if(cache, [&](const ConnectionState::Cached& entry) {
-            return entry.version != version || entry.changes != changes || version < 0;
-        });
-        const auto hit = std::find_if(cache.begin(), cache.end(), [&](const auto& entry) {
-            return entry.query == sql && entry.values == values;
-        });
-        if (hit != cache.end()) {
-            rows = hit->rows;
-            std::rotate(cache.begin(), hit, hit + 1);
+        std::optional<ConnectionState::Cached>& cache = connection->cache;
+        if (cache && cache->version == version && cache->changes == changes && version >= 0 &&
+            cache->query == sql && cache->values == values) {
+            rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never
             // live at once.
-            if (cache.size() >= 2) cache.pop_back();
+            cache.reset();
             auto fresh = std::make_shared<Rows>();
             bool read = Read(sql, values, fresh.get());
             // A damaged search index only costs the speed it brought.
@@ -297,7 +350,7 @@ struct RecordSetState {
                 return false;
             }
             rows = fresh;
-            cache.insert(cache.begin(), {sql, values, version, changes, rows});
+            cache = ConnectionState::Cached{sql, values, version, changes, rows};
         }
         table = tableName;
         columns = *names;
@@ -326,7 +379,7 @@ struct RecordSetState {
                     text ? text : "",
                     text ? static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)) : 0);
                 if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
-                out->data += value;
+                out->data.Append(value.data(), value.size());
                 if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
                 out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
             }
@@ -338,24 +391,18 @@ struct RecordSetState {
 
     // Record order is rowid order, whichever index served the condition. Sorted here rather than
     // by ORDER BY, which can turn the planner away from the indexes to a scan in rowid order.
+    // Only the record order is sorted: the cells stay where they were read, which spares a
+    // second copy of them.
     static void SortByRowid(Rows* rows) {
         if (std::is_sorted(rows->rowids.begin(), rows->rowids.end())) return;
         std::vector<std::size_t> order(rows->count());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&](std::size_t a, std::size_t b) { return rows->rowids[a] < rows->rowids[b]; });
-        Rows sorted;
-        sorted.columns = rows->columns;
-        sorted.data.reserve(rows->data.size());
-        for (const std::size_t row : order) {
-            sorted.rowids.push_back(rows->rowids[row]);
-            for (std::size_t c = 0; c < rows->columns; ++c) {
-                if (!rows->Exact(row, c)) sorted.inexact.push_back(sorted.ends.size());
-                sorted.data += rows->Cell(row, c);
-                sorted.ends.push_back(static_cast<std::uint32_t>(sorted.data.size()));
-            }
-        }
-        *rows = std::move(sorted);
+        std::vector<std::int64_t> rowids(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) rowids[i] = rows->rowids[order[i]];
+        rows->rowids = std::move(rowids);
+        rows->order = std::move(order);
     }
 
     bool Write(const Text& field, std::string value) {
@@ -572,7 +619,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     state->db.reset();
     state->columns.clear();
     state->search.clear();
-    state->cache.clear();
+    state->cache.reset();
     state->path = path;
     state->readOnly = false;
 

@@ -128,12 +128,13 @@ TEST_F(ExactReadTest, EveryCharacterReadsBack) {
     EXPECT_TRUE(read[0].first == utf8);  // not printed: megabytes
 }
 
-// Rows that an index serves come back in record order; each keeps its own mark.
+// Rows that an index serves come back in record order; each keeps its own cells and mark.
 TEST_F(ExactReadTest, MarksFollowTheirRowsIntoRecordOrder) {
     Insert("later date", "?", "2012-03-06");
     Insert("a\xFF", "?", "2012-03-05");
     const auto read = ReadAll("日期>=#2012-01-01#");
     ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].first, "later date");
     EXPECT_TRUE(read[0].second);
     EXPECT_FALSE(read[1].second);
 }
