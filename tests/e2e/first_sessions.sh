@@ -1,0 +1,396 @@
+#!/usr/bin/env bash
+# A new user's first two sessions with the program, as a person meets them: on a virtual screen
+# with a window manager, driven by real mouse and keyboard events. The program is built and
+# started through ./run in an empty program folder, inside a mount and network namespace of its
+# own where the carrier's and the directory's hosts resolve to a loopback fixture on port 80.
+#
+# Every step waits on what the screen or the program's files show (a window of a title appearing
+# or going, a region of the screen changing, a record in Record.mdb), never on a fixed sleep, and
+# leaves a screenshot. Needs root (for the namespace). Screenshots go to $E2E_SHOTS when set.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+if [ "${E2E_IN_NAMESPACE:-}" != 1 ]; then
+    exec unshare --mount --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+fi
+
+work=$(mktemp -d)
+shots=${E2E_SHOTS:-$work/shots}
+mkdir -p "$shots"
+folder=$work/program
+mkdir "$folder"
+step=0
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    umount /etc/hosts 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "first sessions: $*" >&2
+    [ -n "${DISPLAY:-}" ] && import -window root "$shots/failure.png" 2>/dev/null || true
+    [ -f "$work/program.log" ] && tail -20 "$work/program.log" >&2
+    exit 1
+}
+
+# Polls a condition until it holds: a minute is far beyond any step's work, but the first start
+# builds the program.
+patience=60
+wait_for() {
+    local what=$1 deadline=$((SECONDS + patience))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+        sleep 0.05
+    done
+}
+
+shot() {
+    step=$((step + 1))
+    import -window root "$shots/$(printf %02d "$step")-$1.png"
+}
+
+# --- the namespace: loopback up, the two hosts on it, the fixture on port 80 --------------------
+
+ip link set lo up
+printf '127.0.0.1 localhost\n127.0.0.1 track.quellan.example directory.example\n' >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
+python3 "$root/tests/e2e/lookup_fixture.py" "$work/requests.log" >"$work/fixture.out" 2>&1 &
+pids+=($!)
+touch "$work/requests.log"
+wait_for "the lookup fixture" grep -qs ready "$work/fixture.out"
+
+# --- the screen and its window manager ------------------------------------------------------------
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+wait_for "the virtual screen" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_for "the window manager" wm_ready
+
+# xdotool types a character that the keyboard map lacks by remapping a key just before it, and a
+# program that has not yet read the new map takes the old key: so every character this session
+# types is put on the map before the program starts, on keys that are free or that only carry
+# media functions.
+put_on_keyboard_map() {
+    python3 - "$@" <<'EOF' | xmodmap -
+import subprocess, sys
+table = subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, check=True).stdout
+free = [int(line.split()[1]) for line in table.splitlines()
+        if len(line.split()) == 3 or line.split()[3].startswith("XF86")]
+wanted = sorted({c for text in sys.argv[1:] for c in text if ord(c) > 127})
+if len(wanted) > len(free):
+    sys.exit("more characters than free keys")
+for code, char in zip(free, wanted):
+    print(f"keycode {code} = U{ord(char):04X}")
+EOF
+}
+
+# --- windows, units, keys ------------------------------------------------------------------------
+
+# Visible windows whose title matches the pattern, one id a line.
+windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+is_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+seen=" "
+# The id of a newly shown window of that title, once it has the input focus.
+fresh_window() {
+    local id
+    for id in $(windows_named "$1"); do
+        case "$seen" in *" $id "*) ;; *)
+            echo "$id"
+            return 0
+            ;;
+        esac
+    done
+    return 1
+}
+found=
+find_fresh() { found=$(fresh_window "$1"); }
+# A drop-down list: a window of the program that the window manager does not frame.
+find_popup() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^ledger$' 2>/dev/null); do
+        if xwininfo -id "$id" | grep -q "Override Redirect State: yes"; then
+            found=$id
+            return 0
+        fi
+    done
+    return 1
+}
+# The new window of that title; unless told otherwise, once it has the input focus.
+await_window() {
+    wait_for "a window titled $1" find_fresh "$1"
+    seen+="$found "
+    [ "${2:-}" = unfocused ] || wait_for "the input focus on $1" is_active "$found"
+    window=$found
+}
+# The window of that title once it has the input focus again (it may come back as a new window).
+active_named() { xdotool getactivewindow getwindowname 2>/dev/null | grep -q "$1"; }
+await_focus_back() {
+    wait_for "the focus back on $1" active_named "$1"
+    window=$(xdotool getactivewindow)
+}
+# Closes a window as a user does, from its title bar's close command.
+close_window() {
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+    wait_for "window $1 to close" is_gone "$1"
+}
+
+origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'; }
+# A click (or with a fourth argument of 2, a double-click) at x, y in a window's client area.
+click() {
+    local x y
+    read -r x y < <(origin "$1")
+    xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 60 1
+}
+type_text() { xdotool type --delay 20 -- "$1"; }
+key() { xdotool key --clearmodifiers "$@"; }
+
+# The message box of that title that shows next: shot, then answered with Return.
+answer_box() {
+    await_window "$1"
+    local box=$window
+    shot "$2"
+    key Return
+    wait_for "the message box to close" is_gone "$box"
+}
+
+# A region of a window as it looks now, by its checksum.
+region() { import -window "$1" -crop "$4x$5+$2+$3" png:- 2>/dev/null | md5sum; }
+changed_from() { [ "$(region "$2" "$3" "$4" "$5" "$6")" != "$1" ]; }
+
+# --- the ledger file --------------------------------------------------------------------------------
+
+ledger() {
+    python3 - "$folder/Record.mdb" "$1" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True, timeout=10)
+for row in db.execute(sys.argv[2]):
+    print("|".join(str(v) for v in row))
+EOF
+}
+records_are() { [ "$(ledger "select 客户名称 from daishou order by rowid" | paste -sd,)" = "$1" ]; }
+record_has() { [ "$(ledger "select count(*) from daishou where $1")" = 1 ]; }
+
+# --- the main window's places ------------------------------------------------------------------------
+
+# The icon bar's nine icons, left to right, from the main window's client area.
+icon_x=(28 83 137 189 243 320 398 452 505)
+run_icon() { click "$main" "${icon_x[$1]}" 25 2; }
+list_row_y() { echo $((140 + 24 + 9 + 18 * $1)); }
+
+start_program() {
+    # A new client may get the window ids of one that has gone.
+    seen=" "
+    LEDGER_PROGRAM_FOLDER="$folder" "$root/run" >"$work/program.log" 2>&1 &
+    program=$!
+    pids+=($program)
+}
+
+# The login window opens with its user list dropped down: the user picks the first name there,
+# then types the password.
+log_in() {
+    await_window "$1"
+    login=$window
+    wait_for "the dropped-down user list" find_popup
+    local list=$found
+    shot "$2"
+    click "$list" 100 10
+    wait_for "the user list to close" is_gone "$list"
+    click "$login" 224 92
+    type_text "$3"
+    click "$login" 90 149
+}
+
+# The main window, and the notice window that opens over it and takes the focus.
+await_main_window() {
+    await_window '^Korvel代收货款管理系统1\.2$' unfocused
+    main=$window
+    await_window '^温馨提示$'
+    notice=$window
+}
+
+# Fills the add or modify panel in tab order: 编辑框1 to 编辑框6, then 编辑框8.
+fill_panel() {
+    click "$1" 196 22
+    shift
+    local value
+    for value in "$@"; do
+        key ctrl+a
+        type_text "$value"
+        key Tab
+    done
+}
+
+# --- what the user types ---------------------------------------------------------------------------
+
+first=(张三 北京市海淀区中关村大街1号 13800000001 120 顺路物流 010-11112222 QL1001)
+second=("O'Brien" 上海市浦东新区世纪大道2号 13800000002 80.5 顺路物流 010-11112222 QL1002)
+third=(李四 广州市天河区体育西路3号 13800000003 200 飞达快运 020-33334444 QL1003)
+new_address=北京市朝阳区建国路4号
+place=北京
+put_on_keyboard_map "${first[@]}" "${second[@]}" "${third[@]}" "$new_address" "$place"
+
+# --- the first session ----------------------------------------------------------------------------------
+
+start_program
+patience=900
+log_in '^Korvel代收货款管理系统-超级用户初始密码是793$' login-with-hint 793
+patience=60
+answer_box '^信息$' first-use-greeting
+await_main_window
+shot main-window-and-notice
+close_window "$notice"
+xdotool windowactivate --sync "$main"
+
+# Three records through the add window, one name with a quote; the last one's date a year back.
+run_icon 0
+await_window '^添加$'
+add=$window
+shot add-window
+fill_panel "$add" "${first[@]}"
+click "$add" 332 123
+wait_for "the first record" records_are 张三
+fill_panel "$add" "${second[@]}"
+click "$add" 332 123
+wait_for "the second record" records_are "张三,O'Brien"
+fill_panel "$add" "${third[@]}"
+key Down
+click "$add" 332 123
+wait_for "the third record" records_are "张三,O'Brien,李四"
+shot three-records-added
+# The same waybill number again is refused.
+click "$add" 332 123
+answer_box '^信息$' duplicate-refused
+records_are "张三,O'Brien,李四" || fail "the duplicate was stored"
+close_window "$add"
+
+# The date filter: from a year back to a year back lists only 李四; the keyword filter then O'Brien.
+list_area() { region "$main" 0 140 1000 200; }
+before=$(list_area)
+click "$main" 90 98
+key Down
+click "$main" 314 98
+key Down
+wait_for "the date-filtered list" changed_from "$before" "$main" 0 140 1000 200
+shot date-filter
+before=$(list_area)
+click "$main" 275 122
+type_text "O'Brien"
+wait_for "the keyword-filtered list" changed_from "$before" "$main" 0 140 1000 200
+shot keyword-filter
+before=$(list_area)
+key ctrl+a BackSpace
+wait_for "the whole list" changed_from "$before" "$main" 0 140 1000 200
+
+# A modify of 张三's address.
+click "$main" 300 "$(list_row_y 0)"
+run_icon 2
+await_window '^修改$'
+modify=$window
+shot modify-window
+click "$modify" 460 22
+key ctrl+a
+type_text "$new_address"
+click "$modify" 332 123
+wait_for "the modified record" record_has "客户名称 = '张三' and 客户地址 = '$new_address'"
+shot record-modified
+
+# Two rows ticked and deleted.
+click "$main" 9 "$(list_row_y 0)"
+click "$main" 9 "$(list_row_y 1)"
+shot two-rows-ticked
+run_icon 3
+answer_box '^信息$' first-deleted
+answer_box '^信息$' second-deleted
+wait_for "the deletes" records_are 李四
+shot after-delete
+
+# The print preview.
+run_icon 4
+await_window '^打印$'
+print=$window
+shot print-window
+click "$print" 549 16
+await_window 'Print Preview|打印预览'
+shot print-preview
+close_window "$window"
+close_window "$print"
+
+# The password changed, then the program quit from its icon.
+run_icon 7
+await_window '^超级用户 --修改密码$'
+password=$window
+shot password-window
+click "$password" 233 35
+type_text 793
+key Tab
+type_text 9x7z
+key Tab
+type_text 9x7z
+click "$password" 92 165
+answer_box '^密码提示$' password-changed
+wait_for "the password window to close" is_gone "$password"
+run_icon 8
+wait "$program" || fail "the program ended with status $?"
+grep -qa 9x7z "$folder/Cipher.edb" && fail "the new password is stored in clear"
+
+# --- the second session -----------------------------------------------------------------------------------
+
+start_program
+log_in '^Korvel代收货款管理系统$' login-without-hint 793
+answer_box '^密码提示$' old-password-refused
+await_focus_back '^Korvel代收货款管理系统$'
+login=$window
+click "$login" 224 92
+key ctrl+a
+type_text 9x7z
+click "$login" 90 149
+await_main_window
+close_window "$notice"
+xdotool windowactivate --sync "$main"
+shot second-session
+
+# A waybill query against the fixture.
+run_icon 5
+await_window '^Quellan物流货款查询$'
+tracking=$window
+click "$tracking" 265 68
+type_text QL1001
+click "$tracking" 411 68
+wait_for "the query modes" find_popup
+modes=$found
+click "$modes" 40 10
+wait_for "the query modes to close" is_gone "$modes"
+before=$(region "$tracking" 0 88 656 324)
+click "$tracking" 509 68
+wait_for "the tracking request" grep -q "^GET track.quellan.example /Yupucss/" "$work/requests.log"
+wait_for "the tracking result" changed_from "$before" "$tracking" 0 88 656 324
+shot waybill-query
+close_window "$tracking"
+
+# An office lookup against the fixture.
+run_icon 6
+await_window '^货运部查询$'
+office=$window
+click "$office" 264 24
+type_text "$place"
+before=$(region "$office" 0 49 656 391)
+click "$office" 415 24
+wait_for "the office request" grep -q "^POST directory.example /chaxun/index.asp" "$work/requests.log"
+wait_for "the office rows" changed_from "$before" "$office" 0 49 656 391
+shot office-lookup
+close_window "$office"
+
+run_icon 8
+wait "$program" || fail "the program ended with status $?"
+echo "first sessions: every step passed; screenshots in $shots"
