@@ -14,6 +14,7 @@
 #include "ledger/ledger_list.h"
 #include "ledger/ledger_record.h"
 #include "ledger/print_window.h"
+#include "ledger_rows.h"
 #include "platform/forms/application.h"
 #include "platform/forms/unit_handles.h"
 #include "platform/text/encoding.h"
@@ -95,17 +96,6 @@ protected:
         RefreshLedgerList();
     }
 
-    static std::vector<Texts> ListRows() {
-        const ListView list(kMainWindow, kLedgerList);
-        std::vector<Texts> rows;
-        for (int i = 0; i < list.ItemCount(); ++i) {
-            Texts row;
-            for (int c = 0; c < 8; ++c) row.push_back(list.CellText(i, c));
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
     // Opens the window modal over the main window; actions run while it shows, then the user
     // closes it.
     static void OpenPrintWindow(const Handler& actions) {
@@ -178,7 +168,7 @@ TEST_P(PrintWindowLists, GridCopiesTheListAndPrintsItAsListed) {
         DateBox(kMainWindow, "日期框3").SetValue(c.dateRange->second);
         DateBox(kMainWindow, "日期框2").SetValue(c.dateRange->first);
     }
-    const std::vector<Texts> listed = ListRows();
+    const std::vector<Texts> listed = ListedRows();
     if (!c.waybills.empty()) {
         Texts waybills;
         for (const Texts& row : listed) waybills.push_back(row[6]);
@@ -239,7 +229,7 @@ TEST_F(PrintWindowTest, GridKeepsTheListAsItWasWhenTheWindowOpened) {
 
 TEST_F(PrintWindowTest, PreviewShowsAndPrintsTheSameGrid) {
     Store({kFourRows.begin(), kFourRows.begin() + 3});
-    const std::vector<Texts> listed = ListRows();
+    const std::vector<Texts> listed = ListedRows();
     AnswerNextPrint();  // closed without printing
     AnswerNextPrint(m_pdf);
     OpenPrintWindow([] {
@@ -257,7 +247,7 @@ TEST_F(PrintWindowTest, PreviewShowsAndPrintsTheSameGrid) {
 
 TEST_F(PrintWindowTest, UnwritablePdfFileIsToldAndTheWindowStillPrints) {
     Store({kFourRows.begin(), kFourRows.begin() + 3});
-    const std::vector<Texts> listed = ListRows();
+    const std::vector<Texts> listed = ListedRows();
     const struct {
         const char* name;
         Text path;
