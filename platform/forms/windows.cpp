@@ -114,6 +114,9 @@ void CloseWindow(const Text& window, bool byUser) {
     QWidget* widget = FindWindow(window);
     if (widget == nullptr) return;
     if (byUser) {
+        // Typing into the window is handled while its units still stand.
+        RunOwedEdits();
+        if (FindWindow(window) == nullptr) return;
         if (const Handler* handler = FindWindowHandler(window, WindowEvent::CloseRequest)) {
             state().closeRefused = false;
             Dispatch(*handler);

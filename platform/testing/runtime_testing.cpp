@@ -165,6 +165,10 @@ W* ActionTarget(const Text& window, const Text& unit, const char* action) {
 
 }  // namespace
 
+void SetTypingPause(std::chrono::milliseconds pause) {
+    state().typingPause = pause.count() > 0 ? pause : kTypingPause;
+}
+
 void SetScreenGeometry(int left, int top, int width, int height) {
     state().standInScreen = QRect(left, top, width, height);
 }
