@@ -36,6 +36,9 @@ struct OwedEdit {
 // longer than the gap between keys of steady typing, so a word typed over a slow list refreshes
 // it once, and short enough that the list still seems to follow the typing.
 constexpr std::chrono::milliseconds kTypingPause{200};
+// A handler that ran within this keeps up with typing, so its unit's next edit need not wait for
+// a pause: a small list follows every key.
+constexpr std::chrono::milliseconds kQuickHandler{50};
 
 // A runtime loop that is handing out input: how many handlers ran when it began, and whether it
 // is the program's or a modal window's own loop, where an owed edit waits for the typing to pause.
@@ -61,6 +64,10 @@ struct State {
     std::vector<RunningLoop> runningLoops;
     std::chrono::milliseconds typingPause = kTypingPause;  // a test may lengthen it
     std::vector<OwedEdit> owedEdits;
+    // Units of open windows whose content-changed handler last ran quickly; a unit not yet
+    // handled since its window opened counts as slow.
+    std::map<std::pair<Text, Text>, bool> quickEdits;
+    std::chrono::milliseconds quickHandler = kQuickHandler;  // a test may make every one slow
 };
 State& state();
 

@@ -2,14 +2,15 @@
 // to a unit, the unit's handler is owed instead of run, and it runs once for the latest content
 // before anything else can see the difference: before any other handler, before input reaches
 // another unit, and before the runtime returns from handling pending events. In the program's and
-// modal windows' own loops it waits for the user's typing into the unit to pause; elsewhere it
-// runs when the loop comes round to the queue's end. A change that program code makes runs its
-// handler at once.
+// modal windows' own loops it waits for the user's typing into the unit to pause, unless the
+// handler kept up with typing last time; elsewhere it runs when the loop comes round to the
+// queue's end. A change that program code makes runs its handler at once.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/forms/runtime_internal.h"
@@ -112,6 +113,19 @@ private:
     quint64 m_inputs = 0;  // input into the owed unit so far, to tell a pause from a lull
 };
 
+// Runs a unit's content-changed handler and notes whether it kept up with typing.
+void RunContentHandler(const Text& window, const Text& unit, const Handler& handler) {
+    const auto start = std::chrono::steady_clock::now();
+    Dispatch(handler);
+    state().quickEdits[{window, unit}] =
+        std::chrono::steady_clock::now() - start < state().quickHandler;
+}
+
+bool IsQuick(const Text& window, const Text& unit) {
+    const auto found = state().quickEdits.find({window, unit});
+    return found != state().quickEdits.end() && found->second;
+}
+
 const RunningLoop* LoopGivingInput() {
     const State& s = state();
     if (s.runningLoops.empty() || s.runningLoops.back().handlersAtStart != s.handlersRunning)
@@ -131,13 +145,13 @@ void FireContentChanged(const Text& window, const Text& unit, QWidget* widget) {
     const RunningLoop* loop = LoopGivingInput();
     if (loop == nullptr) {
         std::erase_if(s.owedEdits, sameUnit);  // this run covers it
-        Dispatch(*handler);
+        RunContentHandler(window, unit, *handler);
         return;
     }
     if (std::ranges::any_of(s.owedEdits, sameUnit)) return;
     if (s.owedEdits.empty()) {
         OwedEditsRunner* runner = OwedEditsRunner::Instance();
-        if (loop->waitsForPause) {
+        if (loop->waitsForPause && !IsQuick(window, unit)) {
             runner->AwaitPause();
         } else {
             QCoreApplication::postEvent(runner, new QEvent(kQueueEnd));
@@ -156,7 +170,7 @@ void RunOwedEdits() {
         if (!edit.widget || !edit.open || !*edit.open) continue;
         if (const Handler* handler =
                 FindUnitHandler(edit.window, edit.unit, UnitEvent::ContentChanged))
-            Dispatch(*handler);
+            RunContentHandler(edit.window, edit.unit, *handler);
     }
 }
 

@@ -160,6 +160,7 @@ void LoadWindow(const Text& window, const Text& parent, bool modal) {
     widget->installEventFilter(new WindowEvents(window, widget));
     state().windows[window] = widget;
     state().openFlags[window] = std::make_shared<bool>(true);
+    std::erase_if(state().quickEdits, [&](const auto& edit) { return edit.first.first == window; });
     ConnectUnitEvents(window, widget);
 
     if (const Handler* handler = FindWindowHandler(window, WindowEvent::Created))

@@ -169,6 +169,10 @@ void SetTypingPause(std::chrono::milliseconds pause) {
     state().typingPause = pause.count() > 0 ? pause : kTypingPause;
 }
 
+void SetQuickHandlerLimit(std::chrono::milliseconds limit) {
+    state().quickHandler = limit.count() >= 0 ? limit : kQuickHandler;
+}
+
 void SetScreenGeometry(int left, int top, int width, int height) {
     state().standInScreen = QRect(left, top, width, height);
 }

@@ -36,6 +36,9 @@ int UnusedAnswers();
 // makes it longer than itself so that only what follows the keys runs the handler. Zero restores
 // the program's own.
 void SetTypingPause(std::chrono::milliseconds pause);
+// A handler that runs within the limit keeps up with typing, so its unit's next typing is not held
+// for a pause. Zero makes every handler slow; a negative limit restores the program's own.
+void SetQuickHandlerLimit(std::chrono::milliseconds limit);
 
 void SetScreenSize(int width, int height);  // 0, 0 restores the real screen
 // A stand-in primary screen that begins at left, top on the desktop.

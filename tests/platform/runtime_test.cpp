@@ -52,6 +52,7 @@ protected:
                     RegisterUnitHandler(window, unit, event, {});
         }
         SetTypingPause({});
+        SetQuickHandlerLimit(std::chrono::milliseconds(-1));
         RuntimeTest::TearDown();
     }
 
@@ -230,8 +231,10 @@ TEST_F(RuntimeEvents, KeysTypedAheadRunTheEditHandlerOnceForTheLatestContent) {
 }
 
 TEST_F(RuntimeEvents, TypingInTheWindowsOwnLoopWaitsUntilSomethingElseHappens) {
-    // Longer than the test: only what follows the keys can run the handler.
+    // Longer than the test: only what follows the keys can run the handler, which counts as slow
+    // however fast it runs.
     SetTypingPause(std::chrono::hours(1));
+    SetQuickHandlerLimit({});
     RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
                         [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
     RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
@@ -264,6 +267,44 @@ TEST_F(RuntimeEvents, TypingInTheWindowsOwnLoopWaitsUntilSomethingElseHappens) {
     EXPECT_EQ(m_log,
               (std::vector<Text>{"TestWindow created", "queue emptied", "content ab", "click",
                                  "queue emptied", "content abcd", "TestWindow close request",
+                                 "TestWindow destroyed", "returned"}));
+}
+
+TEST_F(RuntimeEvents, TypingAfterAQuickHandlerRunsItAtTheQueuesEnd) {
+    // The first typing waits, as nothing is known of the handler yet; once it has run quickly,
+    // the next typing no longer waits for a pause that never comes.
+    SetTypingPause(std::chrono::hours(1));
+    SetQuickHandlerLimit(std::chrono::hours(1));
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
+    QObject context;
+    const auto later = [&context](std::function<void()> step) {
+        QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection);
+    };
+    AnswerWindow(kWindow, [&] {
+        QueueTyping(kWindow, "编辑框1", "ab");
+        later([&] {
+            later([&] {
+                Log("queue emptied");
+                QueueClick(OpenUnit<QWidget>("按钮1"));
+                QueueTyping(kWindow, "编辑框1", "cd");
+                later([&] {
+                    later([&] {
+                        Log("queue emptied");
+                        CloseByUser(kWindow);
+                    });
+                });
+            });
+        });
+    });
+    RunProgramInRuntime([this] {
+        LoadWindow(kWindow, {}, true);
+        Log("returned");
+    });
+    EXPECT_EQ(m_log,
+              (std::vector<Text>{"TestWindow created", "queue emptied", "content ab", "click",
+                                 "content abcd", "queue emptied", "TestWindow close request",
                                  "TestWindow destroyed", "returned"}));
 }
 
