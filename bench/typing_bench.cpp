@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "platform/files/files.h"
 #include "platform/forms/application.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/runtime_internal.h"
 #include "platform/forms/unit_handles.h"
 
 namespace {
@@ -89,7 +91,7 @@ struct Typed {
 };
 
 // Posts the keys of text after what the box holds, one every 150 ms from another thread, and
-// runs the window's events until the list shows the whole of it.
+// runs the window's own loop until the list shows the whole of it.
 Typed TypeKeys(QWidget* box, const QString& keys, const Text& final) {
     g_refreshes = Refreshes{};
     std::atomic<bool> allPosted = false;
@@ -105,14 +107,21 @@ Typed TypeKeys(QWidget* box, const QString& keys, const Text& final) {
         allPosted = true;
     });
     Typed typed;
-    for (;;) {
-        const auto start = Clock::now();
-        ProcessPendingEvents();
-        const double blocked = Ms(Clock::now() - start);
-        typed.worstBlockMs = std::max(typed.worstBlockMs, blocked);
-        if (allPosted && g_refreshes.count > 0 && g_refreshes.lastKeyword == final) break;
-        if (blocked < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The window's own loop, where a user's typing is handled; a tick every millisecond finds
+    // the longest stretch in which the window took nothing in.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    auto lastTick = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        typed.worstBlockMs = std::max(typed.worstBlockMs, Ms(now - lastTick));
+        lastTick = now;
+        if (allPosted && g_refreshes.count > 0 && g_refreshes.lastKeyword == final) loop.exit(0);
+    });
+    tick.start();
+    runtime_detail::RunLoop(loop);
     typist.join();
     const Clock::time_point last{Clock::duration(lastPost.load())};
     typed.toFinalMs = Ms(g_refreshes.lastEnd - last);

@@ -87,9 +87,11 @@ namespace {
 // handled before its caller goes on.
 class LoopRunning {
 public:
-    LoopRunning() { state().loopHandlers.push_back(state().handlersRunning); }
+    explicit LoopRunning(bool waitsForPause) {
+        state().runningLoops.push_back({state().handlersRunning, waitsForPause});
+    }
     ~LoopRunning() {
-        state().loopHandlers.pop_back();
+        state().runningLoops.pop_back();
         RunOwedEdits();
     }
     LoopRunning(const LoopRunning&) = delete;
@@ -103,7 +105,7 @@ void RunLoop(QEventLoop& loop) {
     if (s.ending) return;
     s.loops.push_back(&loop);
     {
-        const LoopRunning running;
+        const LoopRunning running(true);
         loop.exec();
     }
     std::erase(s.loops, &loop);
@@ -135,7 +137,8 @@ void EndProgram() { throw ProgramEnd{}; }
 
 void ProcessPendingEvents() {
     {
-        const LoopRunning running;
+        // Code that processes pending events reads what they did right after.
+        const LoopRunning running(false);
         QCoreApplication::processEvents();
     }
     ThrowIfEnding();

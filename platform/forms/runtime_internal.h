@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,21 @@ struct OwedEdit {
     std::shared_ptr<bool> open;  // the window's open flag when the edit was owed
 };
 
+// How long a user's typing in the runtime's own loop must pause before an owed handler runs:
+// longer than the gap between keys of steady typing, so a word typed over a slow list refreshes
+// it once, and short enough that the list still seems to follow the typing.
+constexpr std::chrono::milliseconds kTypingPause{200};
+// A handler that ran within this keeps up with typing, so its unit's next edit need not wait for
+// a pause: a small list follows every key.
+constexpr std::chrono::milliseconds kQuickHandler{50};
+
+// A runtime loop that is handing out input: how many handlers ran when it began, and whether it
+// is the program's or a modal window's own loop, where an owed edit waits for the typing to pause.
+struct RunningLoop {
+    int handlersAtStart = 0;
+    bool waitsForPause = false;
+};
+
 struct State {
     std::map<Text, std::map<WindowEvent, Handler>> windowHandlers;
     std::map<std::pair<Text, Text>, std::map<UnitEvent, Handler>> unitHandlers;
@@ -43,11 +59,15 @@ struct State {
     Handler exitRoutine;
     bool ending = false;
     QRect standInScreen;  // a test's stand-in screen; empty means the real one
-    // How many handlers are running, and that count when each running runtime loop began: input
-    // comes from the queue when the innermost loop has started no handler yet.
+    // Input comes from the queue when the innermost running loop has started no handler yet.
     int handlersRunning = 0;
-    std::vector<int> loopHandlers;
+    std::vector<RunningLoop> runningLoops;
+    std::chrono::milliseconds typingPause = kTypingPause;  // a test may lengthen it
     std::vector<OwedEdit> owedEdits;
+    // Units of open windows whose content-changed handler last ran quickly; a unit not yet
+    // handled since its window opened counts as slow.
+    std::map<std::pair<Text, Text>, bool> quickEdits;
+    std::chrono::milliseconds quickHandler = kQuickHandler;  // a test may make every one slow
 };
 State& state();
 

@@ -114,6 +114,9 @@ void CloseWindow(const Text& window, bool byUser) {
     QWidget* widget = FindWindow(window);
     if (widget == nullptr) return;
     if (byUser) {
+        // Typing into the window is handled while its units still stand.
+        RunOwedEdits();
+        if (FindWindow(window) == nullptr) return;
         if (const Handler* handler = FindWindowHandler(window, WindowEvent::CloseRequest)) {
             state().closeRefused = false;
             Dispatch(*handler);
@@ -157,6 +160,7 @@ void LoadWindow(const Text& window, const Text& parent, bool modal) {
     widget->installEventFilter(new WindowEvents(window, widget));
     state().windows[window] = widget;
     state().openFlags[window] = std::make_shared<bool>(true);
+    std::erase_if(state().quickEdits, [&](const auto& edit) { return edit.first.first == window; });
     ConnectUnitEvents(window, widget);
 
     if (const Handler* handler = FindWindowHandler(window, WindowEvent::Created))

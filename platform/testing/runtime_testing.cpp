@@ -165,6 +165,14 @@ W* ActionTarget(const Text& window, const Text& unit, const char* action) {
 
 }  // namespace
 
+void SetTypingPause(std::chrono::milliseconds pause) {
+    state().typingPause = pause.count() > 0 ? pause : kTypingPause;
+}
+
+void SetQuickHandlerLimit(std::chrono::milliseconds limit) {
+    state().quickHandler = limit.count() >= 0 ? limit : kQuickHandler;
+}
+
 void SetScreenGeometry(int left, int top, int width, int height) {
     state().standInScreen = QRect(left, top, width, height);
 }

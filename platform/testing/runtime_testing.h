@@ -2,6 +2,7 @@
 // Hooks for tests: answer prompts and windows as a user would, read the message boxes shown,
 // and stand in for the screen. Only tests link this library; the shipped program has none of it.
 
+#include <chrono>
 #include <vector>
 
 #include "platform/forms/prompt_hooks.h"
@@ -30,6 +31,14 @@ const std::vector<PrintRequest>& Prints();
 const std::vector<MessageRecord>& MessageBoxes();
 // Queued answers that no prompt took.
 int UnusedAnswers();
+
+// How long typing in a runtime loop of its own must pause before the unit's handler runs; a test
+// makes it longer than itself so that only what follows the keys runs the handler. Zero restores
+// the program's own.
+void SetTypingPause(std::chrono::milliseconds pause);
+// A handler that runs within the limit keeps up with typing, so its unit's next typing is not held
+// for a pause. Zero makes every handler slow; a negative limit restores the program's own.
+void SetQuickHandlerLimit(std::chrono::milliseconds limit);
 
 void SetScreenSize(int width, int height);  // 0, 0 restores the real screen
 // A stand-in primary screen that begins at left, top on the desktop.

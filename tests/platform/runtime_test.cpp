@@ -51,6 +51,8 @@ protected:
                 for (const char* unit : {"按钮1", "编辑框1", "组合框1", "列表框1", "超级列表框1"})
                     RegisterUnitHandler(window, unit, event, {});
         }
+        SetTypingPause({});
+        SetQuickHandlerLimit(std::chrono::milliseconds(-1));
         RuntimeTest::TearDown();
     }
 
@@ -226,6 +228,84 @@ TEST_F(RuntimeEvents, KeysTypedAheadRunTheEditHandlerOnceForTheLatestContent) {
         EXPECT_EQ(m_log, (std::vector<Text>{"content 王芳%1234", "TestWindow close request",
                                             "TestWindow destroyed"}));
     });
+}
+
+TEST_F(RuntimeEvents, TypingInTheWindowsOwnLoopWaitsUntilSomethingElseHappens) {
+    // Longer than the test: only what follows the keys can run the handler, which counts as slow
+    // however fast it runs.
+    SetTypingPause(std::chrono::hours(1));
+    SetQuickHandlerLimit({});
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
+    QObject context;
+    // Runs behind everything queued so far.
+    const auto later = [&context](std::function<void()> step) {
+        QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection);
+    };
+    AnswerWindow(kWindow, [&] {
+        QueueTyping(kWindow, "编辑框1", "ab");
+        // Posted after the keys were handed out, so the loop has come round to the queue's end.
+        later([&] {
+            later([&] {
+                Log("queue emptied");
+                QueueClick(OpenUnit<QWidget>("按钮1"));
+                QueueTyping(kWindow, "编辑框1", "cd");
+                later([&] {
+                    later([&] {
+                        Log("queue emptied");
+                        QCoreApplication::postEvent(OpenUnit<QWidget>(kWindow), new QCloseEvent);
+                    });
+                });
+            });
+        });
+    });
+    RunProgramInRuntime([this] {
+        LoadWindow(kWindow, {}, true);
+        Log("returned");
+    });
+    EXPECT_EQ(m_log,
+              (std::vector<Text>{"TestWindow created", "queue emptied", "content ab", "click",
+                                 "queue emptied", "content abcd", "TestWindow close request",
+                                 "TestWindow destroyed", "returned"}));
+}
+
+TEST_F(RuntimeEvents, TypingAfterAQuickHandlerRunsItAtTheQueuesEnd) {
+    // The first typing waits, as nothing is known of the handler yet; once it has run quickly,
+    // the next typing no longer waits for a pause that never comes.
+    SetTypingPause(std::chrono::hours(1));
+    SetQuickHandlerLimit(std::chrono::hours(1));
+    RegisterUnitHandler(kWindow, "编辑框1", UnitEvent::ContentChanged,
+                        [this] { Log("content " + Unit(kWindow, "编辑框1").Content()); });
+    RegisterUnitHandler(kWindow, "按钮1", UnitEvent::Click, [this] { Log("click"); });
+    QObject context;
+    const auto later = [&context](std::function<void()> step) {
+        QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection);
+    };
+    AnswerWindow(kWindow, [&] {
+        QueueTyping(kWindow, "编辑框1", "ab");
+        later([&] {
+            later([&] {
+                Log("queue emptied");
+                QueueClick(OpenUnit<QWidget>("按钮1"));
+                QueueTyping(kWindow, "编辑框1", "cd");
+                later([&] {
+                    later([&] {
+                        Log("queue emptied");
+                        CloseByUser(kWindow);
+                    });
+                });
+            });
+        });
+    });
+    RunProgramInRuntime([this] {
+        LoadWindow(kWindow, {}, true);
+        Log("returned");
+    });
+    EXPECT_EQ(m_log,
+              (std::vector<Text>{"TestWindow created", "queue emptied", "content ab", "click",
+                                 "content abcd", "queue emptied", "TestWindow close request",
+                                 "TestWindow destroyed", "returned"}));
 }
 
 TEST_F(RuntimeEvents, KeysSentByCodeRunTheEditHandlerAtOnce) {
