@@ -150,7 +150,7 @@ origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute uppe
 click() {
     local x y
     read -r x y < <(origin "$1")
-    xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 60 1
+    xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 40 1
 }
 type_text() { xdotool type --delay 20 -- "$1"; }
 key() { xdotool key --clearmodifiers "$@"; }
@@ -185,7 +185,24 @@ record_has() { [ "$(ledger "select count(*) from daishou where $1")" = 1 ]; }
 
 # The icon bar's nine icons, left to right, from the main window's client area.
 icon_x=(28 83 137 189 243 320 398 452 505)
-run_icon() { click "$main" "${icon_x[$1]}" 25 2; }
+# Double-clicks an icon until its command shows what the condition after it looks for. A
+# double-click that a loaded machine delivers too slowly reads as two single clicks and runs
+# nothing, so one that has shown nothing after fifteen seconds is given again.
+run_icon() {
+    local icon=$1 attempt deadline
+    shift
+    for attempt in 1 2 3; do
+        click "$main" "${icon_x[$icon]}" 25 2
+        deadline=$((SECONDS + 15))
+        until "$@"; do
+            [ "$SECONDS" -lt "$deadline" ] || continue 2
+            sleep 0.05
+        done
+        return 0
+    done
+    fail "icon $icon showed nothing"
+}
+program_ended() { ! ps -o stat= -p "$program" | grep -qv Z; }
 list_row_y() { echo $((140 + 24 + 9 + 18 * $1)); }
 
 start_program() {
@@ -253,7 +270,7 @@ close_window "$notice"
 xdotool windowactivate --sync "$main"
 
 # Three records through the add window, one name with a quote; the last one's date a year back.
-run_icon 0
+run_icon 0 find_fresh '^添加$'
 await_window '^添加$'
 add=$window
 shot add-window
@@ -294,7 +311,7 @@ wait_for "the whole list" changed_from "$before" "$main" 0 140 1000 200
 
 # A modify of 张三's address.
 click "$main" 300 "$(list_row_y 0)"
-run_icon 2
+run_icon 2 find_fresh '^修改$'
 await_window '^修改$'
 modify=$window
 shot modify-window
@@ -309,14 +326,14 @@ shot record-modified
 click "$main" 9 "$(list_row_y 0)"
 click "$main" 9 "$(list_row_y 1)"
 shot two-rows-ticked
-run_icon 3
+run_icon 3 find_fresh '^信息$'
 answer_box '^信息$' first-deleted
 answer_box '^信息$' second-deleted
 wait_for "the deletes" records_are 李四
 shot after-delete
 
 # The print preview.
-run_icon 4
+run_icon 4 find_fresh '^打印$'
 await_window '^打印$'
 print=$window
 shot print-window
@@ -327,7 +344,7 @@ close_window "$window"
 close_window "$print"
 
 # The password changed, then the program quit from its icon.
-run_icon 7
+run_icon 7 find_fresh '^超级用户 --修改密码$'
 await_window '^超级用户 --修改密码$'
 password=$window
 shot password-window
@@ -340,7 +357,7 @@ type_text 9x7z
 click "$password" 92 165
 answer_box '^密码提示$' password-changed
 wait_for "the password window to close" is_gone "$password"
-run_icon 8
+run_icon 8 program_ended
 wait "$program" || fail "the program ended with status $?"
 grep -qa 9x7z "$folder/Cipher.edb" && fail "the new password is stored in clear"
 
@@ -361,7 +378,7 @@ xdotool windowactivate --sync "$main"
 shot second-session
 
 # A waybill query against the fixture.
-run_icon 5
+run_icon 5 find_fresh '^Quellan物流货款查询$'
 await_window '^Quellan物流货款查询$'
 tracking=$window
 click "$tracking" 265 68
@@ -379,7 +396,7 @@ shot waybill-query
 close_window "$tracking"
 
 # An office lookup against the fixture.
-run_icon 6
+run_icon 6 find_fresh '^货运部查询$'
 await_window '^货运部查询$'
 office=$window
 click "$office" 264 24
@@ -391,6 +408,6 @@ wait_for "the office rows" changed_from "$before" "$office" 0 49 656 391
 shot office-lookup
 close_window "$office"
 
-run_icon 8
+run_icon 8 program_ended
 wait "$program" || fail "the program ended with status $?"
 echo "first sessions: every step passed; screenshots in $shots"
