@@ -11,7 +11,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ "${E2E_IN_NAMESPACE:-}" != 1 ]; then
-    exec unshare --mount --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+    if unshare --mount true 2>/dev/null; then
+        exec unshare --mount --net --fork env E2E_IN_NAMESPACE=1 "$0" "$@"
+    fi
+    # In a chroot / is no mount point, so no mount namespace of our own can be made private;
+    # there the chroot's own hosts file is changed for the session and put back after it.
+    if [ "$(stat -c %d:%i /)" = "$(stat -c %d:%i /proc/1/root/. 2>/dev/null)" ]; then
+        echo "first sessions: cannot make a mount namespace of its own (run as root)" >&2
+        exit 1
+    fi
+    exec unshare --net --fork env E2E_IN_NAMESPACE=1 E2E_HOSTS_IN_PLACE=1 "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -26,7 +35,11 @@ cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    umount /etc/hosts 2>/dev/null || true
+    if [ -f "$work/hosts.saved" ]; then
+        cat "$work/hosts.saved" >/etc/hosts
+    else
+        umount /etc/hosts 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,7 +72,12 @@ shot() {
 
 ip link set lo up
 printf '127.0.0.1 localhost\n127.0.0.1 track.quellan.example directory.example\n' >"$work/hosts"
-mount --bind "$work/hosts" /etc/hosts
+if [ "${E2E_HOSTS_IN_PLACE:-}" = 1 ]; then
+    cp /etc/hosts "$work/hosts.saved"
+    cat "$work/hosts" >/etc/hosts
+else
+    mount --bind "$work/hosts" /etc/hosts
+fi
 python3 "$root/tests/e2e/lookup_fixture.py" "$work/requests.log" >"$work/fixture.out" 2>&1 &
 pids+=($!)
 touch "$work/requests.log"
