@@ -226,7 +226,8 @@ list_row_y() { echo $((140 + 24 + 9 + 18 * $1)); }
 start_program() {
     # A new client may get the window ids of one that has gone.
     seen=" "
-    LEDGER_PROGRAM_FOLDER="$folder" "$root/run" >"$work/program.log" 2>&1 &
+    # On the virtual screen, whatever platform the headless tests before it chose.
+    QT_QPA_PLATFORM=xcb LEDGER_PROGRAM_FOLDER="$folder" "$root/run" >"$work/program.log" 2>&1 &
     program=$!
     pids+=($program)
 }
