@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
+    qt6-translations-l10n
     libsqlite3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev
     googletest libgtest-dev
     poppler-utils fonts-wqy-microhei adwaita-icon-theme
@@ -16,7 +17,8 @@ packages=(
 )
 tools=(g++ cmake ninja pkg-config pdftotext
     Xvfb openbox xdotool xwininfo xprop xmodmap import python3 ip unshare)
-files=(/usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/icons/Adwaita/index.theme)
+files=(/usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/icons/Adwaita/index.theme
+    /usr/share/qt6/translations/qtbase_zh_CN.qm)
 
 probe_dir=$(mktemp -d)
 trap 'rm -rf "$probe_dir" "$probe_dir.log"' EXIT

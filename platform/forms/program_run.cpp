@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <exception>
 #include <utility>
@@ -160,7 +162,22 @@ int RunProgramInRuntime(const Handler& entry) {
     return 0;
 }
 
+bool UseProgramLanguageForRuntimeTexts() {
+    static QTranslator* qtTexts = nullptr;
+    if (qtTexts != nullptr) return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    qtTexts = translator;
+    return true;
+}
+
 int RunApplication(int argc, char** argv, const Handler& entry) {
     QApplication application(argc, argv);
+    UseProgramLanguageForRuntimeTexts();
     return RunProgramInRuntime(entry);
 }

@@ -529,3 +529,16 @@ TEST_F(RuntimeTest, ScreenSizeCanBeStoodIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message box's button and the print dialogs are Qt's own; on a system with Qt's translations
+// they read as the rest of the program does.
+TEST(RuntimeTexts, QtsOwnTextsSpeakTheProgramsLanguage) {
+    ASSERT_TRUE(UseProgramLanguageForRuntimeTexts());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral(u"确定"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
+              QStringLiteral(u"打印预览"));
+}
+
+}  // namespace
