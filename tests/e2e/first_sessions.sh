@@ -133,11 +133,16 @@ fresh_window() {
 }
 found=
 find_fresh() { found=$(fresh_window "$1"); }
-# A drop-down list: a window of the program that the window manager does not frame.
+# A combo box's drop-down list: a window of the program that the window manager does not frame,
+# lying under the box, whose left edge is at x in the owner window's client area. Other unframed
+# windows come and go (tool tips), so the place tells the list.
 find_popup() {
-    local id
+    local owner_x owner_y id
+    read -r owner_x owner_y < <(origin "$1") || return 1
     for id in $(xdotool search --onlyvisible --class '^ledger$' 2>/dev/null); do
-        if xwininfo -id "$id" | grep -q "Override Redirect State: yes"; then
+        if xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes" &&
+            [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{print $4}')" = \
+                "$((owner_x + $2))" ]; then
             found=$id
             return 0
         fi
@@ -163,11 +168,14 @@ close_window() {
     wait_for "window $1 to close" is_gone "$1"
 }
 
-origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'; }
+origin() {
+    xwininfo -id "$1" 2>/dev/null |
+        awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{if (x != "") print x, y}'
+}
 # A click (or with a fourth argument of 2, a double-click) at x, y in a window's client area.
 click() {
     local x y
-    read -r x y < <(origin "$1")
+    read -r x y < <(origin "$1") || fail "window $1 went before its click"
     xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 40 1
 }
 type_text() { xdotool type --delay 20 -- "$1"; }
@@ -237,7 +245,7 @@ start_program() {
 log_in() {
     await_window "$1"
     login=$window
-    wait_for "the dropped-down user list" find_popup
+    wait_for "the dropped-down user list" find_popup "$login" 124
     local list=$found
     shot "$2"
     click "$list" 100 10
@@ -403,7 +411,7 @@ tracking=$window
 click "$tracking" 265 68
 type_text QL1001
 click "$tracking" 411 68
-wait_for "the query modes" find_popup
+wait_for "the query modes" find_popup "$tracking" 361
 modes=$found
 click "$modes" 40 10
 wait_for "the query modes to close" is_gone "$modes"
