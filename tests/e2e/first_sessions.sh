@@ -240,6 +240,15 @@ start_program() {
     pids+=($program)
 }
 
+# The login window comes back as a new X window whenever it changes its stay-on-top flag, so each
+# click looks it up by its title afresh.
+click_login() {
+    local id
+    id=$(windows_named '^Korvel代收货款管理系统(-超级用户初始密码是793)?$' | tail -1)
+    [ -n "$id" ] || fail "no login window to click"
+    click "$id" "$1" "$2"
+}
+
 # The login window opens with its user list dropped down: the user picks the first name there,
 # then types the password.
 log_in() {
@@ -250,9 +259,9 @@ log_in() {
     shot "$2"
     click "$list" 100 10
     wait_for "the user list to close" is_gone "$list"
-    click "$login" 224 92
+    click_login 224 92
     type_text "$3"
-    click "$login" 90 149
+    click_login 90 149
 }
 
 # The main window, and the notice window that opens over it and takes the focus.
@@ -395,10 +404,10 @@ log_in '^Korvel代收货款管理系统$' login-without-hint 793
 answer_box '^密码提示$' old-password-refused
 await_focus_back '^Korvel代收货款管理系统$'
 login=$window
-click "$login" 224 92
+click_login 224 92
 key ctrl+a
 type_text 9x7z
-click "$login" 90 149
+click_login 90 149
 await_main_window
 close_window "$notice"
 xdotool windowactivate --sync "$main"
