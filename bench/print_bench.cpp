@@ -6,8 +6,6 @@
 //   print-pdf N=10000: <s> s, <pages> pages
 //   print-pdf N=20000: <s> s, <pages> pages
 //   open N=100000 print: <ms>
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "generated_ledger.h"
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
 #include "ledger/ledger_record.h"
@@ -44,14 +43,8 @@ void Fill(const Text& path, int rows) {
                                    "深圳市南山区科技园", "杭州市西湖区",   "成都市武侯区"};
     static const Text kCarriers[] = {"顺通物流", "安达物流", "天运物流", "华捷快运"};
     std::mt19937 random(7);
-    sqlite3* db = nullptr;
-    sqlite3_open(TextToUtf8Bytes(path).c_str(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO daishou VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert,
-                       nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const Text fields[8] = {
+    InsertLedgerRows(path, kFillWithoutIndexes, rows, [&random](int i) {
+        return std::array<Text, 8>{
             kSurnames[random() % 10] + kGiven[random() % 8],
             kCities[random() % 6] + ToText(static_cast<int>(random() % 300 + 1)) + "号",
             "13" + ToText(static_cast<long long>(100000000 + random() % 900000000)),
@@ -63,17 +56,7 @@ void Fill(const Text& path, int rows) {
             "2012-0" + ToText(static_cast<int>(random() % 9 + 1)) + "-1" +
                 ToText(static_cast<int>(random() % 10)),
         };
-        for (int c = 0; c < 8; ++c) {
-            const std::string value = TextToUtf8Bytes(fields[c]);
-            sqlite3_bind_text(insert, c + 1, value.c_str(), static_cast<int>(value.size()),
-                              SQLITE_TRANSIENT);
-        }
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    });
 }
 
 int PdfPages(const Text& pdf) {
