@@ -5,7 +5,10 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,97 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+// Each BMP character's GB18030 bytes, big-endian in one word: two bytes, or four where the
+// second byte is a digit. Read once from the converter itself, so that a cell converted through
+// the table reads exactly as through the converter, at a fraction of its cost per call.
+struct BmpTable {
+    std::vector<std::uint32_t> codes;  // empty when the converter gave an unexpected form
+};
+
+const BmpTable& Gb18030OfBmp() {
+    static const BmpTable table = [] {
+        BmpTable built;
+        UErrorCode status = U_ZERO_ERROR;
+        const ConverterPtr converter(ucnv_open("gb18030", &status));
+        if (!converter) return built;
+        std::u16string all;
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+            if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
+        }
+        std::string bytes(all.size() * 4, '\0');
+        const int32_t length =
+            ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                            all.data(), static_cast<int32_t>(all.size()), &status);
+        if (U_FAILURE(status)) return built;
+        std::vector<std::uint32_t> codes(0x10000, 0);
+        const auto* out = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t at = 0;
+        for (const char16_t c : all) {
+            if (at + 2 > static_cast<std::size_t>(length) || out[at] < 0x81) return built;
+            const bool four = out[at + 1] >= 0x30 && out[at + 1] <= 0x39;
+            const std::size_t n = four ? 4 : 2;
+            if (at + n > static_cast<std::size_t>(length)) return built;
+            std::uint32_t code = 0;
+            for (std::size_t k = 0; k < n; ++k) code = (code << 8) | out[at + k];
+            codes[c] = code;
+            at += n;
+        }
+        if (at != static_cast<std::size_t>(length)) return built;
+        built.codes = std::move(codes);
+        return built;
+    }();
+    return table;
+}
+
+// Valid UTF-8 of the BMP through the table; nothing when the input holds anything else
+// (invalid bytes, a character beyond the BMP), which the converter then takes whole.
+std::optional<Text> Utf8BmpToText(std::string_view utf8) {
+    const std::vector<std::uint32_t>& codes = Gb18030OfBmp().codes;
+    if (codes.empty()) return std::nullopt;
+    // A character of one to three UTF-8 bytes gives at most four GB18030 bytes (U+0080 gives
+    // four from two), so twice the input is enough.
+    constexpr std::size_t kScratchBytes = 2048;
+    char scratch[kScratchBytes];
+    std::string large;
+    if (utf8.size() * 2 > kScratchBytes) large.resize(utf8.size() * 2);
+    char* const begin = large.empty() ? scratch : large.data();
+    char* out = begin;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    while (in < end) {
+        const unsigned lead = *in;
+        if (lead < 0x80) {
+            // A text holds no zero byte.
+            if (lead != 0) *out++ = static_cast<char>(lead);
+            ++in;
+            continue;
+        }
+        std::uint32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (end - in < 2 || (in[1] & 0xC0) != 0x80) return std::nullopt;
+            c = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+            in += 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            if (end - in < 3 || (in[1] & 0xC0) != 0x80 || (in[2] & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            c = ((lead & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+            in += 3;
+        } else {
+            return std::nullopt;
+        }
+        const std::uint32_t code = codes[c];
+        if (code > 0xFFFF) {
+            *out++ = static_cast<char>(code >> 24);
+            *out++ = static_cast<char>(code >> 16);
+        }
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code);
+    }
+    return Text(begin, static_cast<std::size_t>(out - begin));
+}
+
 }  // namespace
 
 std::u16string TextToUtf16(std::string_view text) {
@@ -107,6 +201,7 @@ Text Utf8ToText(std::u8string_view utf8) {
 
 Text Utf8BytesToText(std::string_view utf8) {
     if (IsAsciiWithoutZero(utf8)) return Text(utf8);
+    if (std::optional<Text> text = Utf8BmpToText(utf8)) return std::move(*text);
     UConverter* gb18030 = Gb18030();
     UConverter* fromUtf8 = Utf8Converter();
     if (gb18030 == nullptr || fromUtf8 == nullptr) return Utf16ToText(Utf8ToUtf16(utf8));

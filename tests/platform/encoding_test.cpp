@@ -65,6 +65,33 @@ TEST(Encoding, Utf8BytesToTextAgreesWithTheGeneralPathOnMalformedInput) {
     }
 }
 
+// Valid input takes a table made from the converter; it must give the converter's bytes for
+// every character, alone and among others.
+TEST(Encoding, Utf8BytesToTextAgreesWithTheConverterOnEveryCharacter) {
+    std::string all;
+    for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 997) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string one;
+        if (c < 0x80) {
+            one = {static_cast<char>(c)};
+        } else if (c < 0x800) {
+            one = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            one = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            one = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                   static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        const std::u8string_view view(reinterpret_cast<const char8_t*>(one.data()), one.size());
+        ASSERT_EQ(Utf8BytesToText(one), Utf8ToText(view)) << "U+" << std::hex << unsigned(c);
+        all += one;
+    }
+    EXPECT_EQ(Utf8BytesToText(all),
+              Utf8ToText(std::u8string_view(reinterpret_cast<const char8_t*>(all.data()),
+                                            all.size())));
+}
+
 TEST(Encoding, TextToUtf8Bytes) {
     const Utf8Case cases[] = {
         {"empty", "", ""},
