@@ -96,6 +96,28 @@ Text ToText(double value) { return FormatDouble(value); }
 Text ToText(bool value) { return value ? "真" : "假"; }
 
 Text ToText(const DateTime& value) {
+    // Every valid date-time in one pass; a list of a large ledger formats one a row.
+    if (IsValidDateTime(value)) {
+        char buffer[19];
+        const auto put = [&buffer](std::size_t at, int number, std::size_t width) {
+            for (std::size_t i = width; i-- > 0; number /= 10) {
+                buffer[at + i] = static_cast<char>('0' + number % 10);
+            }
+        };
+        put(0, value.year, 4);
+        buffer[4] = '-';
+        put(5, value.month, 2);
+        buffer[7] = '-';
+        put(8, value.day, 2);
+        if (value.hour == 0 && value.minute == 0 && value.second == 0) return Text(buffer, 10);
+        buffer[10] = ' ';
+        put(11, value.hour, 2);
+        buffer[13] = ':';
+        put(14, value.minute, 2);
+        buffer[16] = ':';
+        put(17, value.second, 2);
+        return Text(buffer, 19);
+    }
     Text text = Padded(value.year, 4) + "-" + Padded(value.month, 2) + "-" + Padded(value.day, 2);
     if (value.hour != 0 || value.minute != 0 || value.second != 0)
         text += " " + Padded(value.hour, 2) + ":" + Padded(value.minute, 2) + ":" +
@@ -174,8 +196,10 @@ int ToInteger(const Text& text) {
 DateTime ToDateTime(const Text& text) { return ReadDateTime(text).value_or(DateTime{}); }
 
 std::optional<DateTime> ReadDateTime(const Text& text) {
-    const Text trimmed = TrimBlanks(text);
-    const std::string_view s = trimmed;
+    // Most dates come without blanks around them and need no trimmed copy.
+    const bool bare = !text.empty() && IsDigit(text.front()) && IsDigit(text.back());
+    const Text trimmed = bare ? Text() : TrimBlanks(text);
+    const std::string_view s = bare ? std::string_view(text) : std::string_view(trimmed);
     std::size_t at = 0;
     DateTime value;
     if (!ReadNumber(s, at, 4, 4, value.year)) return {};
