@@ -8,18 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
-#include <new>
 #include <optional>
 #include <system_error>
-#include <type_traits>
 
 #include "platform/data/condition.h"
+#include "platform/data/rows.h"
 #include "platform/data/search_index.h"
+#include "platform/data/split_read.h"
 #include "platform/data/sqlite_handles.h"
 #include "platform/text/encoding.h"
 
@@ -65,114 +63,6 @@ bool LockedOut(sqlite3* db) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-// Whether stored bytes read back as themselves: UTF-8 without a zero byte, whose every character
-// a program text holds. Anything else reads with a byte dropped or replaced.
-bool ReadsBack(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead - 1u < 0x7Fu) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t least;
-        std::uint32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, least = 0x80, code = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, least = 0x800, code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, least = 0x10000, code = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
-// A growing array of plain values that grows through realloc, which moves a large block by
-// remapping its pages. A vector copies it instead and for a moment holds it twice: for a large
-// ledger's cells, as much again as its list.
-template <typename T>
-class GrowingArray {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    GrowingArray() = default;
-    GrowingArray(GrowingArray&& other) noexcept { Swap(other); }
-    GrowingArray& operator=(GrowingArray&& other) noexcept {
-        Swap(other);
-        return *this;
-    }
-    ~GrowingArray() { std::free(m_data); }
-
-    std::size_t size() const { return m_size; }
-    const T* data() const { return m_data; }
-    const T& operator[](std::size_t i) const { return m_data[i]; }
-    void Append(const T* values, std::size_t n) {
-        if (n == 0) return;
-        if (n > m_capacity - m_size) Grow(m_size + n);
-        std::memcpy(m_data + m_size, values, n * sizeof(T));
-        m_size += n;
-    }
-    void push_back(const T& value) { Append(&value, 1); }
-
-private:
-    void Swap(GrowingArray& other) noexcept {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-    void Grow(std::size_t needed) {
-        const std::size_t capacity = std::max({needed, m_capacity * 2, 4096 / sizeof(T)});
-        void* grown = std::realloc(m_data, capacity * sizeof(T));
-        if (!grown) throw std::bad_alloc();
-        m_data = static_cast<T*>(grown);
-        m_capacity = capacity;
-    }
-
-    T* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
-// The rows of one open, one snapshot: every cell's UTF-8 bytes in one buffer, in the order the
-// database delivered them.
-struct Rows {
-    std::size_t columns = 0;
-    std::vector<std::int64_t> rowids;  // in record order
-    GrowingArray<char> data;
-    GrowingArray<std::uint32_t> ends;  // end of each cell in data, row by row
-    std::vector<std::size_t> inexact;  // cells, ascending, whose bytes do not read back
-    // Where each record was delivered, when that was out of record order.
-    std::vector<std::size_t> order;
-
-    std::size_t count() const { return rowids.size(); }
-    bool Exact(std::size_t row, std::size_t column) const {
-        return inexact.empty() ||
-               !std::binary_search(inexact.begin(), inexact.end(), CellAt(row, column));
-    }
-    std::string_view Cell(std::size_t row, std::size_t column) const {
-        const std::size_t at = CellAt(row, column);
-        const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
-        return std::string_view(data.data() + begin, ends[at] - begin);
-    }
-
-private:
-    std::size_t CellAt(std::size_t row, std::size_t column) const {
-        return (order.empty() ? row : order[row]) * columns + column;
-    }
-};
-
 }  // namespace
 
 namespace data_detail {
@@ -194,6 +84,7 @@ struct ConnectionState {
         std::shared_ptr<const Rows> rows;
     };
     std::optional<Cached> cache;
+    SplitReaders readers;
 
     // Null with the reason in error, and missing set when the file has no such table.
     const Texts* Columns(const Text& table, Text* error, bool* missing = nullptr) {
@@ -252,6 +143,7 @@ struct RecordSetState {
     bool dirty = false;
     Text lastError;
     bool locked = false;  // the last failure was another connection's lock
+    mutable std::size_t lastColumn = 0;
 
     void Reset() {
         open = false;
@@ -267,16 +159,26 @@ struct RecordSetState {
     bool HasCurrent() const { return open && (appended || (rows && current < rows->count())); }
 
     std::optional<std::size_t> ColumnOf(const Text& field) const {
+        // Readers take a record's fields in order, so the last one found and the one after it
+        // are tried first.
+        for (const std::size_t guess : {lastColumn, lastColumn + 1}) {
+            if (guess < columns.size() && columns[guess] == field) return lastColumn = guess;
+        }
         const auto found = std::find(columns.begin(), columns.end(), field);
         if (found == columns.end()) return std::nullopt;
-        return static_cast<std::size_t>(found - columns.begin());
+        return lastColumn = static_cast<std::size_t>(found - columns.begin());
     }
 
-    // The current record's value of a column, UTF-8.
-    std::string_view Value(std::size_t column) const {
-        if (column < edits.size() && edits[column]) return *edits[column];
-        if (appended) return {};
-        return rows->Cell(current, column);
+    // The current record's value of a column.
+    void ReadValue(std::size_t column, Text& value) const {
+        if (column < edits.size() && edits[column]) {
+            value = Utf8BytesToText(*edits[column]);
+        } else if (appended) {
+            value.clear();
+        } else {
+            const std::string_view cell = rows->Cell(current, column);
+            value.assign(cell.data(), cell.size());
+        }
     }
     // What the program wrote reads back; only stored bytes may not.
     bool ValueExact(std::size_t column) const {
@@ -300,8 +202,12 @@ struct RecordSetState {
         }
         std::string columnList;
         for (const Text& name : *names) columnList += ", " + QuoteIdentifier(name);
-        std::string sql = "SELECT rowid" + columnList + " FROM " + QuoteIdentifier(tableName);
+        const std::string select =
+            "SELECT rowid" + columnList + " FROM " + QuoteIdentifier(tableName);
+        std::string sql = select;
         std::vector<std::string> values;
+        // The query on the table alone, which a large table may have read in parts.
+        std::optional<Scan> scan = Scan{select, {}};
         std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
         if (condition) {
             const std::optional<TranslatedCondition> where = TranslateCondition(*condition, *names);
@@ -323,8 +229,10 @@ struct RecordSetState {
                 sql = "SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
                       filter->from + " WHERE " + where->sql;
                 values.insert(values.begin(), filter->match);
+                scan.reset();
             } else {
                 sql += " WHERE " + where->sql;
+                scan->where = where->sql;
             }
         }
         const std::int64_t version = connection->DataVersion();
@@ -338,11 +246,11 @@ struct RecordSetState {
             // live at once.
             cache.reset();
             auto fresh = std::make_shared<Rows>();
-            bool read = Read(sql, values, fresh.get());
+            bool read = Read(tableName, sql, values, scan, fresh.get());
             // A damaged search index only costs the speed it brought.
             if (!read && unnarrowed && !LockedOut(db)) {
                 *fresh = Rows();
-                read = Read(unnarrowed->first, unnarrowed->second, fresh.get());
+                read = Read(tableName, unnarrowed->first, unnarrowed->second, {}, fresh.get());
             }
             if (!read) {
                 lastError = RefusalOf(db);
@@ -358,51 +266,30 @@ struct RecordSetState {
         return true;
     }
 
-    bool Read(const std::string& sql, const std::vector<std::string>& values, Rows* out) {
-        Statement select = Prepare(connection->db.get(), sql);
+    struct Scan {
+        std::string select;
+        std::string where;  // none when empty
+    };
+
+    // Reads sql; scan, where given, is the same query as a select on tableName alone and its
+    // condition.
+    bool Read(const Text& tableName, const std::string& sql, const std::vector<std::string>& values,
+              const std::optional<Scan>& scan, Rows* out) {
+        sqlite3* db = connection->db.get();
+        const SplitRead split =
+            scan ? ReadInParts(db, connection->readers, TextToUtf8Bytes(tableName), scan->select,
+                               scan->where, values, out)
+                 : SplitRead::NotSplit;
+        if (split != SplitRead::NotSplit) return split == SplitRead::Read;
+        Statement select = Prepare(db, sql);
         if (!select) return false;
         for (std::size_t i = 0; i < values.size(); ++i) {
             sqlite3_bind_text(select.get(), static_cast<int>(i + 1), values[i].data(),
                               static_cast<int>(values[i].size()), SQLITE_STATIC);
         }
-        const int columnCount = sqlite3_column_count(select.get()) - 1;
-        out->columns = static_cast<std::size_t>(columnCount);
-        int rc;
-        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-            out->rowids.push_back(sqlite3_column_int64(select.get(), 0));
-            for (int c = 1; c <= columnCount; ++c) {
-                // The type is asked before the text, which converts the value.
-                const bool blob = sqlite3_column_type(select.get(), c) == SQLITE_BLOB;
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c));
-                const std::string_view value(
-                    text ? text : "",
-                    text ? static_cast<std::size_t>(sqlite3_column_bytes(select.get(), c)) : 0);
-                if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
-                out->data.Append(value.data(), value.size());
-                if (out->data.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-                out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
-            }
-        }
-        if (rc != SQLITE_DONE) return false;
+        if (ReadRows(select.get(), out) != SQLITE_DONE) return false;
         SortByRowid(out);
         return true;
-    }
-
-    // Record order is rowid order, whichever index served the condition. Sorted here rather than
-    // by ORDER BY, which can turn the planner away from the indexes to a scan in rowid order.
-    // Only the record order is sorted: the cells stay where they were read, which spares a
-    // second copy of them.
-    static void SortByRowid(Rows* rows) {
-        if (std::is_sorted(rows->rowids.begin(), rows->rowids.end())) return;
-        std::vector<std::size_t> order(rows->count());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return rows->rowids[a] < rows->rowids[b]; });
-        std::vector<std::int64_t> rowids(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) rowids[i] = rows->rowids[order[i]];
-        rows->rowids = std::move(rowids);
-        rows->order = std::move(order);
     }
 
     bool Write(const Text& field, std::string value) {
@@ -620,6 +507,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     state->columns.clear();
     state->search.clear();
     state->cache.reset();
+    state->readers.Reset({});
     state->path = path;
     state->readOnly = false;
 
@@ -636,6 +524,7 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
     }
     const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
     state->db = std::move(db);
+    state->readers.Reset(utf8Path);
     state->readOnly = readOnly;
     for (const TableSpec& table : expected) {
         Text why;
@@ -747,14 +636,16 @@ void RecordSet::ReadTextField(const Text& field, Text& value) const {
     if (!m_state->HasCurrent()) return;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
-    value = Utf8BytesToText(m_state->Value(*column));
+    m_state->ReadValue(*column, value);
 }
 
 void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     if (!m_state->HasCurrent()) return;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
-    value = ToDateTime(Utf8BytesToText(m_state->Value(*column)));
+    Text text;
+    m_state->ReadValue(*column, text);
+    value = ToDateTime(text);
 }
 
 bool RecordSet::ReadsExactly(const Text& field) const {

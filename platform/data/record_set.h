@@ -7,6 +7,8 @@
 // them holds no lock. Writes go to the current record and reach the file only at StoreRecord, in
 // one transaction. Window thread only.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,4 +125,9 @@ void SetBusyTimeoutMs(int ms);
 void ForceReadOnly(bool readOnly);
 // Connections made from now on act as if SQLite had no means for a search index.
 void ForceNoSearchIndex(bool none);
+// A scan of a whole table whose rowids span at least floorRows (20,000 unless set) is read in
+// parts at once, over parts connections (0: one for each processor, at most 8).
+void SetSplitRead(std::int64_t floorRows, int parts);
+// Runs while a split read holds its lock, before the parts are read; none when empty.
+void SetSplitReadPause(std::function<void()> pause);
 }  // namespace record_set_testing

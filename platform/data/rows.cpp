@@ -1,0 +1,104 @@
+#include "platform/data/rows.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "platform/text/encoding.h"
+
+namespace data_detail {
+
+namespace {
+
+// Whether stored bytes read back as themselves: UTF-8 without a zero byte, whose every character
+// a program text holds. Anything else reads with a byte dropped or replaced.
+bool ReadsBack(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead - 1u < 0x7Fu) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t least;
+        std::uint32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, least = 0x80, code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, least = 0x800, code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, least = 0x10000, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+constexpr std::size_t kMostTextBytes = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+bool Rows::Exact(std::size_t row, std::size_t column) const {
+    return inexact.empty() || !std::binary_search(inexact.begin(), inexact.end(), CellAt(row, column));
+}
+
+bool Rows::Append(Rows&& part) {
+    if (data.size() + part.data.size() > kMostTextBytes) return false;
+    const std::size_t cellsBefore = ends.size();
+    const auto bytesBefore = static_cast<std::uint32_t>(data.size());
+    rowids.insert(rowids.end(), part.rowids.begin(), part.rowids.end());
+    data.Append(part.data.data(), part.data.size());
+    for (std::size_t i = 0; i < part.ends.size(); ++i) ends.push_back(bytesBefore + part.ends[i]);
+    for (const std::size_t cell : part.inexact) inexact.push_back(cellsBefore + cell);
+    part = Rows();
+    return true;
+}
+
+int ReadRows(sqlite3_stmt* select, Rows* out) {
+    const int columnCount = sqlite3_column_count(select) - 1;
+    out->columns = static_cast<std::size_t>(columnCount);
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        out->rowids.push_back(sqlite3_column_int64(select, 0));
+        for (int c = 1; c <= columnCount; ++c) {
+            // The type is asked before the text, which converts the value.
+            const bool blob = sqlite3_column_type(select, c) == SQLITE_BLOB;
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+            const std::string_view value(
+                bytes ? bytes : "",
+                bytes ? static_cast<std::size_t>(sqlite3_column_bytes(select, c)) : 0);
+            if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
+            const Text text = Utf8BytesToText(value);
+            out->data.Append(text.data(), text.size());
+            if (out->data.size() > kMostTextBytes) return SQLITE_TOOBIG;
+            out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
+        }
+    }
+    return rc;
+}
+
+void SortByRowid(Rows* rows) {
+    if (std::is_sorted(rows->rowids.begin(), rows->rowids.end())) return;
+    std::vector<std::size_t> order(rows->count());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rows->rowids[a] < rows->rowids[b]; });
+    std::vector<std::int64_t> rowids(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) rowids[i] = rows->rowids[order[i]];
+    rows->rowids = std::move(rowids);
+    rows->order = std::move(order);
+}
+
+}  // namespace data_detail

@@ -1,0 +1,101 @@
+#pragma once
+// The rows of one open of a record set: one snapshot of a table's records, each cell already a
+// program text, in record order. For platform/data sources only.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace data_detail {
+
+// A growing array of plain values that grows through realloc, which moves a large block by
+// remapping its pages. A vector copies it instead and for a moment holds it twice: for a large
+// ledger's cells, as much again as its list.
+template <typename T>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(GrowingArray&& other) noexcept { Swap(other); }
+    GrowingArray& operator=(GrowingArray&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    ~GrowingArray() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    const T* data() const { return m_data; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    void Append(const T* values, std::size_t n) {
+        if (n == 0) return;
+        if (n > m_capacity - m_size) Grow(m_size + n);
+        std::memcpy(m_data + m_size, values, n * sizeof(T));
+        m_size += n;
+    }
+    void push_back(const T& value) { Append(&value, 1); }
+
+private:
+    void Swap(GrowingArray& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    void Grow(std::size_t needed) {
+        std::size_t capacity = m_capacity * 2;
+        if (capacity < needed) capacity = needed;
+        if (capacity < 4096 / sizeof(T)) capacity = 4096 / sizeof(T);
+        void* grown = std::realloc(m_data, capacity * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        m_data = static_cast<T*>(grown);
+        m_capacity = capacity;
+    }
+
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+struct Rows {
+    std::size_t columns = 0;
+    std::vector<std::int64_t> rowids;  // in record order
+    GrowingArray<char> data;           // every cell's text, in the order the database gave them
+    GrowingArray<std::uint32_t> ends;  // end of each cell in data, row by row
+    std::vector<std::size_t> inexact;  // cells, ascending, whose stored value does not read back
+    // Where each record was delivered, when that was out of record order.
+    std::vector<std::size_t> order;
+
+    std::size_t count() const { return rowids.size(); }
+    bool Exact(std::size_t row, std::size_t column) const;
+    std::string_view Cell(std::size_t row, std::size_t column) const {
+        const std::size_t at = CellAt(row, column);
+        const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
+        return std::string_view(data.data() + begin, ends[at] - begin);
+    }
+    // Adds the rows of the next part of the same read after these, and empties it. False when
+    // the texts together outgrow what a snapshot can hold.
+    bool Append(Rows&& part);
+
+private:
+    std::size_t CellAt(std::size_t row, std::size_t column) const {
+        return (order.empty() ? row : order[row]) * columns + column;
+    }
+};
+
+// Steps select, whose first column is the rowid and the others the cells, to its end into out.
+// SQLITE_DONE when every row was read; otherwise why not.
+int ReadRows(sqlite3_stmt* select, Rows* out);
+
+// Record order is rowid order, whichever index served the condition. Sorted here rather than
+// by ORDER BY, which can turn the planner away from the indexes to a scan in rowid order.
+// Only the record order is sorted: the cells stay where they were read, which spares a second
+// copy of them.
+void SortByRowid(Rows* rows);
+
+}  // namespace data_detail

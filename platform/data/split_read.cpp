@@ -1,0 +1,213 @@
+#include "platform/data/split_read.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/data/record_set.h"
+
+namespace data_detail {
+
+namespace {
+
+// Below this span of rowids a table is read at once: starting the parts would cost more than
+// they save.
+std::int64_t g_floorRows = 20000;
+int g_parts = 0;  // 0: one part for each processor
+constexpr int kMostParts = 8;
+std::function<void()> g_pause;
+
+int PartCount() {
+    if (g_parts > 0) return g_parts;
+    return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostParts));
+}
+
+std::string QuoteName(const std::string& name) {
+    std::string quoted = "\"";
+    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+void Bind(sqlite3_stmt* statement, const std::vector<std::string>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].data(),
+                          static_cast<int>(values[i].size()), SQLITE_STATIC);
+    }
+}
+
+// The details of the query plan of sql under values, step by step; nothing when it cannot say.
+std::optional<std::vector<std::string>> PlanOf(sqlite3* db, const std::string& sql,
+                                               const std::vector<std::string>& values) {
+    const Statement explain = Prepare(db, "EXPLAIN QUERY PLAN " + sql);
+    if (!explain) return std::nullopt;
+    Bind(explain.get(), values);
+    std::vector<std::string> steps;
+    int rc;
+    while ((rc = sqlite3_step(explain.get())) == SQLITE_ROW) {
+        const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(explain.get(), 3));
+        steps.emplace_back(detail ? detail : "");
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return steps;
+}
+
+std::string Query(const std::string& select, const std::string& where) {
+    return where.empty() ? select : select + " WHERE " + where;
+}
+
+// The same query narrowed to the rowids from first to last, bound after its own values.
+std::string RangeQuery(const std::string& select, const std::string& where) {
+    return Query(select, where.empty() ? "rowid >= ? AND rowid <= ?"
+                                       : "(" + where + ") AND rowid >= ? AND rowid <= ?");
+}
+
+// One part, on one connection; SQLITE_DONE when it was read whole.
+int ReadPart(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
+             std::int64_t first, std::int64_t last, Rows* out) {
+    try {
+        const Statement select = Prepare(db, sql);
+        if (!select) return sqlite3_errcode(db);
+        Bind(select.get(), values);
+        const int n = static_cast<int>(values.size());
+        sqlite3_bind_int64(select.get(), n + 1, first);
+        sqlite3_bind_int64(select.get(), n + 2, last);
+        return ReadRows(select.get(), out);
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    }
+}
+
+bool Busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+}  // namespace
+
+void SplitReaders::Reset(const std::string& utf8Path) {
+    m_readers.clear();
+    m_path = utf8Path;
+    struct stat info {};
+    m_known = ::stat(utf8Path.c_str(), &info) == 0;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+}
+
+bool SplitReaders::SameFile() const {
+    struct stat info {};
+    return m_known && ::stat(m_path.c_str(), &info) == 0 && info.st_dev == m_device &&
+           info.st_ino == m_inode;
+}
+
+Connection* SplitReaders::Reader(std::size_t i) {
+    // Only the file the main connection has open may be read: a file put in its place since
+    // would give other rows.
+    if (!SameFile()) {
+        m_readers.clear();
+        return nullptr;
+    }
+    while (m_readers.size() <= i) {
+        Connection reader = OpenDatabase(m_path, SQLITE_OPEN_READONLY);
+        if (!reader || !SameFile()) return nullptr;
+        // A part that meets a writer's lock is read by the main connection instead.
+        sqlite3_busy_timeout(reader.get(), 0);
+        m_readers.push_back(std::move(reader));
+    }
+    return &m_readers[i];
+}
+
+SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf8Table,
+                      const std::string& select, const std::string& where,
+                      const std::vector<std::string>& values, Rows* out) {
+    const int parts = PartCount();
+    if (parts < 2 || !sqlite3_get_autocommit(db)) return SplitRead::NotSplit;
+    // Only a plain scan of the table splits into ranges of rowids without losing an index.
+    const std::string sql = Query(select, where);
+    const auto plan = PlanOf(db, sql, values);
+    if (!plan || *plan != std::vector<std::string>{"SCAN " + utf8Table}) {
+        return SplitRead::NotSplit;
+    }
+    // A statement that has given a row and not yet finished holds the read lock.
+    Statement lock = Prepare(db, "SELECT min(rowid), max(rowid) FROM " + QuoteName(utf8Table));
+    if (!lock) return SplitRead::NotSplit;
+    if (sqlite3_step(lock.get()) != SQLITE_ROW) return SplitRead::Failed;
+    if (sqlite3_column_type(lock.get(), 0) == SQLITE_NULL) return SplitRead::NotSplit;
+    const std::int64_t least = sqlite3_column_int64(lock.get(), 0);
+    const std::int64_t most = sqlite3_column_int64(lock.get(), 1);
+    const __int128 span = static_cast<__int128>(most) - least + 1;
+    if (span < g_floorRows || span < parts) return SplitRead::NotSplit;
+    // With a write-ahead log each connection would read its own snapshot.
+    {
+        const Statement mode = Prepare(db, "PRAGMA journal_mode");
+        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) return SplitRead::NotSplit;
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+        if (!name || sqlite3_stricmp(name, "wal") == 0) return SplitRead::NotSplit;
+    }
+    const std::string rangeSql = RangeQuery(select, where);
+    const auto rangePlan = PlanOf(db, rangeSql, values);
+    if (!rangePlan || rangePlan->size() != 1 ||
+        rangePlan->front().rfind("SEARCH " + utf8Table + " USING INTEGER PRIMARY KEY", 0) != 0) {
+        return SplitRead::NotSplit;
+    }
+    std::vector<sqlite3*> connections{db};
+    for (int k = 1; k < parts; ++k) {
+        Connection* reader = readers.Reader(static_cast<std::size_t>(k - 1));
+        if (!reader) return SplitRead::NotSplit;
+        connections.push_back(reader->get());
+    }
+    if (g_pause) g_pause();
+
+    std::vector<Rows> pieces(static_cast<std::size_t>(parts));
+    std::vector<int> results(pieces.size(), SQLITE_DONE);
+    const auto firstOf = [&](int k) {
+        return static_cast<std::int64_t>(least + span * k / parts);
+    };
+    const auto readPiece = [&](int k, sqlite3* on) {
+        const auto i = static_cast<std::size_t>(k);
+        const std::int64_t last = k + 1 == parts ? most : firstOf(k + 1) - 1;
+        results[i] = ReadPart(on, rangeSql, values, firstOf(k), last, &pieces[i]);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k) {
+        try {
+            threads.emplace_back(readPiece, k, connections[k]);
+        } catch (const std::system_error&) {
+            // No thread to be had: the main connection reads the part below.
+            results[k] = SQLITE_BUSY;
+        }
+    }
+    readPiece(0, db);
+    for (std::thread& thread : threads) thread.join();
+    for (int k = 1; k < parts; ++k) {
+        // A writer waiting to commit keeps new readers out, but not the lock held here.
+        if (Busy(results[k])) {
+            pieces[k] = Rows();
+            readPiece(k, db);
+        }
+    }
+    // Anything else is read again at once, on the main connection alone, which reports it.
+    for (const int result : results) {
+        if (result != SQLITE_DONE) return SplitRead::NotSplit;
+    }
+    *out = std::move(pieces[0]);
+    for (int k = 1; k < parts; ++k) {
+        if (!out->Append(std::move(pieces[k]))) {
+            *out = Rows();
+            return SplitRead::NotSplit;
+        }
+    }
+    return SplitRead::Read;
+}
+
+}  // namespace data_detail
+
+namespace record_set_testing {
+void SetSplitRead(std::int64_t floorRows, int parts) {
+    data_detail::g_floorRows = floorRows;
+    data_detail::g_parts = parts;
+}
+void SetSplitReadPause(std::function<void()> pause) { data_detail::g_pause = std::move(pause); }
+}  // namespace record_set_testing
