@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -54,6 +55,24 @@ Text RefusalOf(sqlite3* db) {
             return "数据库无法完成这次操作（代码 " + std::to_string(sqlite3_extended_errcode(db)) +
                    "）";
     }
+}
+
+// Equality of two field names without a call per comparison: a large list compares its field
+// names several times a cell.
+bool SameName(const Text& a, const Text& b) {
+    if (a.size() != b.size()) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 // Whether the last failure was another connection's lock, which passes, rather than a fault of
@@ -162,7 +181,9 @@ struct RecordSetState {
         // Readers take a record's fields in order, so the last one found and the one after it
         // are tried first.
         for (const std::size_t guess : {lastColumn, lastColumn + 1}) {
-            if (guess < columns.size() && columns[guess] == field) return lastColumn = guess;
+            if (guess < columns.size() && SameName(columns[guess], field)) {
+                return lastColumn = guess;
+            }
         }
         const auto found = std::find(columns.begin(), columns.end(), field);
         if (found == columns.end()) return std::nullopt;

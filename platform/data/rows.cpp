@@ -51,19 +51,32 @@ constexpr std::size_t kMostTextBytes = std::numeric_limits<std::uint32_t>::max()
 }  // namespace
 
 bool Rows::Exact(std::size_t row, std::size_t column) const {
-    return inexact.empty() || !std::binary_search(inexact.begin(), inexact.end(), CellAt(row, column));
+    std::size_t at;
+    const Part& part = PartOf(row, column, &at);
+    return part.inexact.empty() || !std::binary_search(part.inexact.begin(), part.inexact.end(), at);
 }
 
-bool Rows::Append(Rows&& part) {
-    if (data.size() + part.data.size() > kMostTextBytes) return false;
-    const std::size_t cellsBefore = ends.size();
-    const auto bytesBefore = static_cast<std::uint32_t>(data.size());
-    rowids.insert(rowids.end(), part.rowids.begin(), part.rowids.end());
-    data.Append(part.data.data(), part.data.size());
-    for (std::size_t i = 0; i < part.ends.size(); ++i) ends.push_back(bytesBefore + part.ends[i]);
-    for (const std::size_t cell : part.inexact) inexact.push_back(cellsBefore + cell);
-    part = Rows();
+void Rows::AddRecord(std::int64_t rowid) {
+    if (m_parts.empty()) m_parts.emplace_back();
+    rowids.push_back(rowid);
+}
+
+bool Rows::AddCell(std::string_view text, bool exact) {
+    Part& part = m_parts.back();
+    if (!exact) part.inexact.push_back(part.ends.size());
+    part.data.Append(text.data(), text.size());
+    if (part.data.size() > kMostTextBytes) return false;
+    part.ends.push_back(static_cast<std::uint32_t>(part.data.size()));
     return true;
+}
+
+void Rows::Append(Rows&& later) {
+    for (Part& part : later.m_parts) {
+        part.firstRecord += rowids.size();
+        m_parts.push_back(std::move(part));
+    }
+    rowids.insert(rowids.end(), later.rowids.begin(), later.rowids.end());
+    later = Rows();
 }
 
 int ReadRows(sqlite3_stmt* select, Rows* out) {
@@ -71,7 +84,7 @@ int ReadRows(sqlite3_stmt* select, Rows* out) {
     out->columns = static_cast<std::size_t>(columnCount);
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        out->rowids.push_back(sqlite3_column_int64(select, 0));
+        out->AddRecord(sqlite3_column_int64(select, 0));
         for (int c = 1; c <= columnCount; ++c) {
             // The type is asked before the text, which converts the value.
             const bool blob = sqlite3_column_type(select, c) == SQLITE_BLOB;
@@ -79,11 +92,9 @@ int ReadRows(sqlite3_stmt* select, Rows* out) {
             const std::string_view value(
                 bytes ? bytes : "",
                 bytes ? static_cast<std::size_t>(sqlite3_column_bytes(select, c)) : 0);
-            if (blob || !ReadsBack(value)) out->inexact.push_back(out->ends.size());
-            const Text text = Utf8BytesToText(value);
-            out->data.Append(text.data(), text.size());
-            if (out->data.size() > kMostTextBytes) return SQLITE_TOOBIG;
-            out->ends.push_back(static_cast<std::uint32_t>(out->data.size()));
+            if (!out->AddCell(Utf8BytesToText(value), !blob && ReadsBack(value))) {
+                return SQLITE_TOOBIG;
+            }
         }
     }
     return rc;

@@ -65,26 +65,40 @@ private:
 struct Rows {
     std::size_t columns = 0;
     std::vector<std::int64_t> rowids;  // in record order
-    GrowingArray<char> data;           // every cell's text, in the order the database gave them
-    GrowingArray<std::uint32_t> ends;  // end of each cell in data, row by row
-    std::vector<std::size_t> inexact;  // cells, ascending, whose stored value does not read back
     // Where each record was delivered, when that was out of record order.
     std::vector<std::size_t> order;
 
     std::size_t count() const { return rowids.size(); }
     bool Exact(std::size_t row, std::size_t column) const;
     std::string_view Cell(std::size_t row, std::size_t column) const {
-        const std::size_t at = CellAt(row, column);
-        const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
-        return std::string_view(data.data() + begin, ends[at] - begin);
+        std::size_t at;
+        const Part& part = PartOf(row, column, &at);
+        const std::uint32_t begin = at == 0 ? 0 : part.ends[at - 1];
+        return std::string_view(part.data.data() + begin, part.ends[at] - begin);
     }
-    // Adds the rows of the next part of the same read after these, and empties it. False when
-    // the texts together outgrow what a snapshot can hold.
-    bool Append(Rows&& part);
+    // Starts the cells of a record that was delivered next.
+    void AddRecord(std::int64_t rowid);
+    // Adds a cell to the last record; false when the texts outgrow what a part can hold.
+    bool AddCell(std::string_view text, bool exact);
+    // Adds the rows of the next part of the same read after these, without copying them.
+    void Append(Rows&& later);
 
 private:
-    std::size_t CellAt(std::size_t row, std::size_t column) const {
-        return (order.empty() ? row : order[row]) * columns + column;
+    // The cells of records delivered one after another, each cell's text after the last.
+    struct Part {
+        std::size_t firstRecord = 0;  // in delivered order
+        GrowingArray<char> data;
+        GrowingArray<std::uint32_t> ends;  // end of each cell in data, record by record
+        std::vector<std::size_t> inexact;  // cells, ascending, whose stored value does not read back
+    };
+    std::vector<Part> m_parts;
+
+    const Part& PartOf(std::size_t row, std::size_t column, std::size_t* cell) const {
+        const std::size_t delivered = order.empty() ? row : order[row];
+        std::size_t p = m_parts.size() - 1;
+        while (m_parts[p].firstRecord > delivered) --p;
+        *cell = (delivered - m_parts[p].firstRecord) * columns + column;
+        return m_parts[p];
     }
 };
 

@@ -130,8 +130,11 @@ SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf
     if (!plan || *plan != std::vector<std::string>{"SCAN " + utf8Table}) {
         return SplitRead::NotSplit;
     }
-    // A statement that has given a row and not yet finished holds the read lock.
-    Statement lock = Prepare(db, "SELECT min(rowid), max(rowid) FROM " + QuoteName(utf8Table));
+    // A statement that has given a row and not yet finished holds the read lock. Each bound is
+    // a query of its own, which finds it at an end of the table instead of scanning it.
+    const std::string table = QuoteName(utf8Table);
+    Statement lock = Prepare(db, "SELECT (SELECT min(rowid) FROM " + table +
+                                     "), (SELECT max(rowid) FROM " + table + ")");
     if (!lock) return SplitRead::NotSplit;
     if (sqlite3_step(lock.get()) != SQLITE_ROW) return SplitRead::Failed;
     if (sqlite3_column_type(lock.get(), 0) == SQLITE_NULL) return SplitRead::NotSplit;
@@ -193,12 +196,7 @@ SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf
         if (result != SQLITE_DONE) return SplitRead::NotSplit;
     }
     *out = std::move(pieces[0]);
-    for (int k = 1; k < parts; ++k) {
-        if (!out->Append(std::move(pieces[k]))) {
-            *out = Rows();
-            return SplitRead::NotSplit;
-        }
-    }
+    for (int k = 1; k < parts; ++k) out->Append(std::move(pieces[k]));
     return SplitRead::Read;
 }
 
