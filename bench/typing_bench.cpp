@@ -188,7 +188,7 @@ void RunSize(int rows) {
 
     // One key completes each keyword; its refresh alone is timed.
     for (const Text keyword :
-         {"%王芳%", "%Quellan%", "%1234567%", "%西湖区文三路%", "QL000012345"}) {
+         {"%", "%王芳%", "%Quellan%", "%1234567%", "%西湖区文三路%", "QL000012345"}) {
         const QString keys = ToQ(keyword);
         EditBox(kMainWindow, kKeywordBox)
             .SetContent(Utf8BytesToText(keys.chopped(1).toStdString()));

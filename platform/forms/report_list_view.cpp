@@ -7,6 +7,10 @@
 
 #include "platform/forms/qt_text.h"
 
+namespace {
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+}  // namespace
+
 void ReportListModel::SetColumns(const QStringList& titles,
                                  const std::vector<Qt::Alignment>& alignments) {
     beginResetModel();
@@ -68,12 +72,26 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
 
 void ReportListModel::Clear() {
     beginResetModel();
-    m_rowPlaces = {};
-    m_chunks = {};
-    m_checked = {};
+    // The arena is kept for the next fill, which would otherwise fault in fresh pages for all
+    // of it; what that fill leaves unused goes at its flush.
+    m_rowPlaces.clear();
+    // A chunk made larger for one long row is not kept for rows in general.
+    std::erase_if(m_chunks, [](const std::vector<char>& chunk) {
+        return chunk.capacity() > kChunkBytes;
+    });
+    for (std::vector<char>& chunk : m_chunks) chunk.clear();
+    m_fillingChunk = 0;
+    m_checked.clear();
     m_pendingRow = -1;
     m_shownRows = 0;
     endResetModel();
+    QueueFlush();
+}
+
+void ReportListModel::QueueFlush() {
+    if (m_flushQueued) return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(this, &ReportListModel::Flush, Qt::QueuedConnection);
 }
 
 int ReportListModel::AppendRow() {
@@ -83,15 +101,22 @@ int ReportListModel::AppendRow() {
     m_checked.push_back(false);
     m_pendingRow = row;
     for (Text& cell : m_pending) cell.clear();
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &ReportListModel::Flush, Qt::QueuedConnection);
-    }
+    QueueFlush();
     return row;
 }
 
 void ReportListModel::Flush() {
     m_flushQueued = false;
+    // Chunks after the one being filled, or that one when still empty, hold no row.
+    const bool filling = m_fillingChunk < m_chunks.size() && !m_chunks[m_fillingChunk].empty();
+    m_chunks.resize(std::min(m_chunks.size(), m_fillingChunk + (filling ? 1 : 0)));
+    if (m_rowPlaces.capacity() > 2 * m_rowPlaces.size() + 1024) {
+        m_rowPlaces.shrink_to_fit();
+        m_checked.shrink_to_fit();
+    }
+    for (Text& cell : m_pending) {
+        if (cell.capacity() > 2 * cell.size() + 4096) cell.shrink_to_fit();
+    }
     if (Rows() <= m_shownRows) return;
     beginInsertRows({}, m_shownRows, Rows() - 1);
     m_shownRows = Rows();
@@ -100,14 +125,19 @@ void ReportListModel::Flush() {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-
-void PutLength(std::vector<char>& out, std::size_t length) {
+char* PutLength(char* out, std::size_t length) {
     while (length >= 0x80) {
-        out.push_back(static_cast<char>((length & 0x7F) | 0x80));
+        *out++ = static_cast<char>((length & 0x7F) | 0x80);
         length >>= 7;
     }
-    out.push_back(static_cast<char>(length));
+    *out++ = static_cast<char>(length);
+    return out;
+}
+
+std::size_t LengthBytes(std::size_t length) {
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7) ++bytes;
+    return bytes;
 }
 
 std::size_t GetLength(const char*& in) {
@@ -120,8 +150,8 @@ std::size_t GetLength(const char*& in) {
 }
 
 std::size_t PackedSize(const std::vector<Text>& cells) {
-    std::size_t size = 10;
-    for (const Text& cell : cells) size += 10 + cell.size();
+    std::size_t size = LengthBytes(cells.size());
+    for (const Text& cell : cells) size += LengthBytes(cell.size()) + cell.size();
     return size;
 }
 
@@ -129,19 +159,30 @@ std::size_t PackedSize(const std::vector<Text>& cells) {
 
 ReportListModel::RowPlace ReportListModel::PackRow(const std::vector<Text>& cells) {
     const std::size_t needed = PackedSize(cells);
-    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < needed) {
-        m_chunks.emplace_back();
-        m_chunks.back().reserve(std::max(kChunkBytes, needed));
+    const auto fits = [&](std::size_t i) {
+        return m_chunks[i].capacity() - m_chunks[i].size() >= needed;
+    };
+    if (m_fillingChunk < m_chunks.size() && !m_chunks[m_fillingChunk].empty() &&
+        !fits(m_fillingChunk)) {
+        ++m_fillingChunk;
     }
-    std::vector<char>& chunk = m_chunks.back();
+    // The chunks from here on are empty: one too small for the row gives way to one that holds
+    // it.
+    if (m_fillingChunk == m_chunks.size()) m_chunks.emplace_back();
+    if (!fits(m_fillingChunk)) {
+        m_chunks[m_fillingChunk] = {};
+        m_chunks[m_fillingChunk].reserve(std::max(kChunkBytes, needed));
+    }
+    std::vector<char>& chunk = m_chunks[m_fillingChunk];
     // Appends stay within the reserved capacity, so no row ever moves.
     const auto offset = static_cast<std::uint32_t>(chunk.size());
-    PutLength(chunk, cells.size());
+    chunk.resize(chunk.size() + needed);
+    char* out = PutLength(chunk.data() + offset, cells.size());
     for (const Text& cell : cells) {
-        PutLength(chunk, cell.size());
-        chunk.insert(chunk.end(), cell.begin(), cell.end());
+        out = PutLength(out, cell.size());
+        out = std::copy(cell.begin(), cell.end(), out);
     }
-    return RowPlace{static_cast<std::uint32_t>(m_chunks.size() - 1), offset};
+    return RowPlace{static_cast<std::uint32_t>(m_fillingChunk), offset};
 }
 
 void ReportListModel::PackPendingRow() {

@@ -40,6 +40,7 @@ public:
     std::size_t StorageBytes() const;
 
 private:
+    void QueueFlush();
     // Each row lives packed in an arena chunk: its cell count, then each cell as a length and its
     // bytes. The row being filled stays unpacked until the next append, so that a refill writes
     // each cell once. A rewritten packed row is packed anew and its old bytes left behind.
@@ -57,6 +58,7 @@ private:
     std::vector<Qt::Alignment> m_alignments;
     std::vector<RowPlace> m_rowPlaces;
     std::vector<std::vector<char>> m_chunks;
+    std::size_t m_fillingChunk = 0;  // rows are packed here and in the chunks after it
     std::vector<bool> m_checked;
     std::vector<Text> m_pending;
     int m_pendingRow = -1;

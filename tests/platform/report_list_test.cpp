@@ -146,3 +146,40 @@ TEST(ReportList, RewritesBetweenAppendsLeaveEveryRowItsOwnCells) {
 }
 
 }  // namespace
+
+// A cleared list packs its next rows into the arena it had: they must read as themselves, never
+// as rows of the fill before, and what the next fill leaves unused is given back at its flush.
+TEST(ReportList, ARefillReusesTheArenaAndGivesBackWhatItLeavesUnused) {
+    ReportListModel model;
+    model.SetColumns({QStringLiteral("a"), QStringLiteral("b")}, {});
+    const auto fill = [&](int rows, std::size_t width, char mark) {
+        model.Clear();
+        for (int r = 0; r < rows; ++r) {
+            const int row = model.AppendRow();
+            model.SetCell(row, 0, std::string(width, mark) + std::to_string(r));
+            model.SetCell(row, 1, std::to_string(r));
+        }
+        model.Flush();
+    };
+    const auto check = [&](int rows, std::size_t width, char mark) {
+        ASSERT_EQ(model.Rows(), rows);
+        for (int r = 0; r < rows; ++r) {
+            ASSERT_EQ(model.Cell(r, 0), std::string(width, mark) + std::to_string(r)) << r;
+            ASSERT_EQ(model.Cell(r, 1), std::to_string(r)) << r;
+        }
+    };
+    fill(5000, 1000, 'a');  // several chunks
+    check(5000, 1000, 'a');
+    const std::size_t full = model.StorageBytes();
+    fill(3, 3000000, 'b');  // each row larger than a chunk
+    check(3, 3000000, 'b');
+    fill(4000, 1000, 'c');
+    check(4000, 1000, 'c');
+    EXPECT_LE(model.StorageBytes(), full);
+    fill(2, 10, 'd');
+    check(2, 10, 'd');
+    EXPECT_LT(model.StorageBytes(), full / 2);
+    fill(0, 0, 'e');
+    check(0, 0, 'e');
+    EXPECT_LT(model.StorageBytes(), 64u * 1024);
+}
