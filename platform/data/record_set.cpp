@@ -298,16 +298,13 @@ struct RecordSetState {
               const std::optional<Scan>& scan, Rows* out) {
         sqlite3* db = connection->db.get();
         const SplitRead split =
-            scan ? ReadInParts(db, connection->readers, TextToUtf8Bytes(tableName), scan->select,
-                               scan->where, values, out)
+            scan ? ReadInParts(db, connection->readers, tableName, scan->select, scan->where,
+                               values, out)
                  : SplitRead::NotSplit;
         if (split != SplitRead::NotSplit) return split == SplitRead::Read;
         Statement select = Prepare(db, sql);
         if (!select) return false;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            sqlite3_bind_text(select.get(), static_cast<int>(i + 1), values[i].data(),
-                              static_cast<int>(values[i].size()), SQLITE_STATIC);
-        }
+        BindTexts(select.get(), values);
         if (ReadRows(select.get(), out) != SQLITE_DONE) return false;
         SortByRowid(out);
         return true;

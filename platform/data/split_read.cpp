@@ -10,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/data/condition.h"
 #include "platform/data/record_set.h"
+#include "platform/text/encoding.h"
 
 namespace data_detail {
 
@@ -28,25 +30,12 @@ int PartCount() {
     return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostParts));
 }
 
-std::string QuoteName(const std::string& name) {
-    std::string quoted = "\"";
-    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-void Bind(sqlite3_stmt* statement, const std::vector<std::string>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].data(),
-                          static_cast<int>(values[i].size()), SQLITE_STATIC);
-    }
-}
-
 // The details of the query plan of sql under values, step by step; nothing when it cannot say.
 std::optional<std::vector<std::string>> PlanOf(sqlite3* db, const std::string& sql,
                                                const std::vector<std::string>& values) {
     const Statement explain = Prepare(db, "EXPLAIN QUERY PLAN " + sql);
     if (!explain) return std::nullopt;
-    Bind(explain.get(), values);
+    BindTexts(explain.get(), values);
     std::vector<std::string> steps;
     int rc;
     while ((rc = sqlite3_step(explain.get())) == SQLITE_ROW) {
@@ -73,7 +62,7 @@ int ReadPart(sqlite3* db, const std::string& sql, const std::vector<std::string>
     try {
         const Statement select = Prepare(db, sql);
         if (!select) return sqlite3_errcode(db);
-        Bind(select.get(), values);
+        BindTexts(select.get(), values);
         const int n = static_cast<int>(values.size());
         sqlite3_bind_int64(select.get(), n + 1, first);
         sqlite3_bind_int64(select.get(), n + 2, last);
@@ -119,22 +108,16 @@ Connection* SplitReaders::Reader(std::size_t i) {
     return &m_readers[i];
 }
 
-SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf8Table,
+SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const Text& table,
                       const std::string& select, const std::string& where,
                       const std::vector<std::string>& values, Rows* out) {
     const int parts = PartCount();
     if (parts < 2 || !sqlite3_get_autocommit(db)) return SplitRead::NotSplit;
-    // Only a plain scan of the table splits into ranges of rowids without losing an index.
-    const std::string sql = Query(select, where);
-    const auto plan = PlanOf(db, sql, values);
-    if (!plan || *plan != std::vector<std::string>{"SCAN " + utf8Table}) {
-        return SplitRead::NotSplit;
-    }
     // A statement that has given a row and not yet finished holds the read lock. Each bound is
     // a query of its own, which finds it at an end of the table instead of scanning it.
-    const std::string table = QuoteName(utf8Table);
-    Statement lock = Prepare(db, "SELECT (SELECT min(rowid) FROM " + table +
-                                     "), (SELECT max(rowid) FROM " + table + ")");
+    const std::string quoted = QuoteIdentifier(table);
+    Statement lock = Prepare(db, "SELECT (SELECT min(rowid) FROM " + quoted +
+                                     "), (SELECT max(rowid) FROM " + quoted + ")");
     if (!lock) return SplitRead::NotSplit;
     if (sqlite3_step(lock.get()) != SQLITE_ROW) return SplitRead::Failed;
     if (sqlite3_column_type(lock.get(), 0) == SQLITE_NULL) return SplitRead::NotSplit;
@@ -142,6 +125,13 @@ SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf
     const std::int64_t most = sqlite3_column_int64(lock.get(), 1);
     const __int128 span = static_cast<__int128>(most) - least + 1;
     if (span < g_floorRows || span < parts) return SplitRead::NotSplit;
+    // Only a plain scan of the table splits into ranges of rowids without losing an index.
+    const std::string utf8Table = TextToUtf8Bytes(table);
+    const std::string sql = Query(select, where);
+    const auto plan = PlanOf(db, sql, values);
+    if (!plan || *plan != std::vector<std::string>{"SCAN " + utf8Table}) {
+        return SplitRead::NotSplit;
+    }
     // With a write-ahead log each connection would read its own snapshot.
     {
         const Statement mode = Prepare(db, "PRAGMA journal_mode");

@@ -11,6 +11,7 @@
 
 #include "platform/data/rows.h"
 #include "platform/data/sqlite_handles.h"
+#include "platform/text/text.h"
 
 struct sqlite3;
 
@@ -41,7 +42,7 @@ enum class SplitRead {
 // Reads the query select (first column the rowid, then the cells; from table alone) under the
 // condition where (none when empty; values bound in order) in parts, when its plan is a scan of
 // the whole table and the table is large.
-SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const std::string& utf8Table,
+SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const Text& table,
                       const std::string& select, const std::string& where,
                       const std::vector<std::string>& values, Rows* out);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,6 +28,8 @@ Connection OpenDatabase(const std::string& utf8Path, int flags);
 bool Configure(sqlite3* db, int busyMs);
 // Null on failure; sqlite3_errmsg tells why.
 Statement Prepare(sqlite3* db, const std::string& sql);
+// Binds the texts (UTF-8) to the statement's parameters in order; they must outlive its steps.
+void BindTexts(sqlite3_stmt* statement, const std::vector<std::string>& values);
 // Runs statements that return no rows; false on the first failure.
 bool Execute(sqlite3* db, const std::string& sql);
 
