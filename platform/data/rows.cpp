@@ -15,33 +15,11 @@ namespace {
 // Whether stored bytes read back as themselves: UTF-8 without a zero byte, whose every character
 // a program text holds. Anything else reads with a byte dropped or replaced.
 bool ReadsBack(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead - 1u < 0x7Fu) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t least;
-        std::uint32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, least = 0x80, code = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, least = 0x800, code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, least = 0x10000, code = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at < end) {
+        const char32_t c = NextUtf8(at, end);
+        if (c == 0 || c == kNotUtf8) return false;
     }
     return true;
 }

@@ -63,18 +63,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 // Each BMP character's GB18030 bytes, big-endian in one word: two bytes, or four where the
-// second byte is a digit. Read once from the converter itself, so that a cell converted through
-// the table reads exactly as through the converter, at a fraction of its cost per call.
-struct BmpTable {
-    std::vector<std::uint32_t> codes;  // empty when the converter gave an unexpected form
-};
-
-const BmpTable& Gb18030OfBmp() {
-    static const BmpTable table = [] {
-        BmpTable built;
+// second byte is a digit; empty when the converter gave an unexpected form. Read once from the
+// converter itself, so that a cell converted through the table reads exactly as through the
+// converter, at a fraction of its cost per call.
+const std::vector<std::uint32_t>& Gb18030OfBmp() {
+    static const std::vector<std::uint32_t> table = []() -> std::vector<std::uint32_t> {
         UErrorCode status = U_ZERO_ERROR;
         const ConverterPtr converter(ucnv_open("gb18030", &status));
-        if (!converter) return built;
+        if (!converter) return {};
         std::u16string all;
         for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
             if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
@@ -83,23 +79,22 @@ const BmpTable& Gb18030OfBmp() {
         const int32_t length =
             ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
                             all.data(), static_cast<int32_t>(all.size()), &status);
-        if (U_FAILURE(status)) return built;
+        if (U_FAILURE(status)) return {};
         std::vector<std::uint32_t> codes(0x10000, 0);
         const auto* out = reinterpret_cast<const unsigned char*>(bytes.data());
         std::size_t at = 0;
         for (const char16_t c : all) {
-            if (at + 2 > static_cast<std::size_t>(length) || out[at] < 0x81) return built;
+            if (at + 2 > static_cast<std::size_t>(length) || out[at] < 0x81) return {};
             const bool four = out[at + 1] >= 0x30 && out[at + 1] <= 0x39;
             const std::size_t n = four ? 4 : 2;
-            if (at + n > static_cast<std::size_t>(length)) return built;
+            if (at + n > static_cast<std::size_t>(length)) return {};
             std::uint32_t code = 0;
             for (std::size_t k = 0; k < n; ++k) code = (code << 8) | out[at + k];
             codes[c] = code;
             at += n;
         }
-        if (at != static_cast<std::size_t>(length)) return built;
-        built.codes = std::move(codes);
-        return built;
+        if (at != static_cast<std::size_t>(length)) return {};
+        return codes;
     }();
     return table;
 }
@@ -107,7 +102,7 @@ const BmpTable& Gb18030OfBmp() {
 // Valid UTF-8 of the BMP through the table; nothing when the input holds anything else
 // (invalid bytes, a character beyond the BMP), which the converter then takes whole.
 std::optional<Text> Utf8BmpToText(std::string_view utf8) {
-    const std::vector<std::uint32_t>& codes = Gb18030OfBmp().codes;
+    const std::vector<std::uint32_t>& codes = Gb18030OfBmp();
     if (codes.empty()) return std::nullopt;
     // A character of one to three UTF-8 bytes gives at most four GB18030 bytes (U+0080 gives
     // four from two), so twice the input is enough.
@@ -120,27 +115,12 @@ std::optional<Text> Utf8BmpToText(std::string_view utf8) {
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = in + utf8.size();
     while (in < end) {
-        const unsigned lead = *in;
-        if (lead < 0x80) {
+        const char32_t c = NextUtf8(in, end);
+        if (c > 0xFFFF) return std::nullopt;
+        if (c < 0x80) {
             // A text holds no zero byte.
-            if (lead != 0) *out++ = static_cast<char>(lead);
-            ++in;
+            if (c != 0) *out++ = static_cast<char>(c);
             continue;
-        }
-        std::uint32_t c;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            if (end - in < 2 || (in[1] & 0xC0) != 0x80) return std::nullopt;
-            c = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
-            in += 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            if (end - in < 3 || (in[1] & 0xC0) != 0x80 || (in[2] & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            c = ((lead & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu);
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-            in += 3;
-        } else {
-            return std::nullopt;
         }
         const std::uint32_t code = codes[c];
         if (code > 0xFFFF) {
