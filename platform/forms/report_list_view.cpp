@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/forms/qt_text.h"
 
@@ -76,10 +77,8 @@ void ReportListModel::Clear() {
     // of it; what that fill leaves unused goes at its flush.
     m_rowPlaces.clear();
     // A chunk made larger for one long row is not kept for rows in general.
-    std::erase_if(m_chunks, [](const std::vector<char>& chunk) {
-        return chunk.capacity() > kChunkBytes;
-    });
-    for (std::vector<char>& chunk : m_chunks) chunk.clear();
+    std::erase_if(m_chunks, [](const Chunk& chunk) { return chunk.capacity > kChunkBytes; });
+    for (Chunk& chunk : m_chunks) chunk.size = 0;
     m_fillingChunk = 0;
     m_checked.clear();
     m_pendingRow = -1;
@@ -100,7 +99,9 @@ int ReportListModel::AppendRow() {
     m_rowPlaces.push_back(RowPlace{0, 0});
     m_checked.push_back(false);
     m_pendingRow = row;
-    for (Text& cell : m_pending) cell.clear();
+    m_pendingUnpacked = false;
+    m_packedCells = 0;
+    BeginRow(m_pending.size());
     QueueFlush();
     return row;
 }
@@ -108,7 +109,7 @@ int ReportListModel::AppendRow() {
 void ReportListModel::Flush() {
     m_flushQueued = false;
     // Chunks after the one being filled, or that one when still empty, hold no row.
-    const bool filling = m_fillingChunk < m_chunks.size() && !m_chunks[m_fillingChunk].empty();
+    const bool filling = m_fillingChunk < m_chunks.size() && m_chunks[m_fillingChunk].size > 0;
     m_chunks.resize(std::min(m_chunks.size(), m_fillingChunk + (filling ? 1 : 0)));
     if (m_rowPlaces.capacity() > 2 * m_rowPlaces.size() + 1024) {
         m_rowPlaces.shrink_to_fit();
@@ -149,86 +150,145 @@ std::size_t GetLength(const char*& in) {
     }
 }
 
-std::size_t PackedSize(const std::vector<Text>& cells) {
-    std::size_t size = LengthBytes(cells.size());
-    for (const Text& cell : cells) size += LengthBytes(cell.size()) + cell.size();
-    return size;
+// A cell of the packed row at row, of which the first cells are there.
+Text PackedCell(const char* row, std::size_t cells, int column) {
+    const std::size_t count = GetLength(row);
+    if (static_cast<std::size_t>(column) >= std::min(count, cells)) return {};
+    for (int c = 0; c < column; ++c) row += GetLength(row);
+    const std::size_t length = GetLength(row);
+    return Text(row, length);
 }
 
 }  // namespace
 
-ReportListModel::RowPlace ReportListModel::PackRow(const std::vector<Text>& cells) {
-    const std::size_t needed = PackedSize(cells);
-    const auto fits = [&](std::size_t i) {
-        return m_chunks[i].capacity() - m_chunks[i].size() >= needed;
-    };
-    if (m_fillingChunk < m_chunks.size() && !m_chunks[m_fillingChunk].empty() &&
-        !fits(m_fillingChunk)) {
-        ++m_fillingChunk;
+// Starts a row of cells at the end of the filling chunk, or of the next one when the filling
+// chunk has no room even for the count.
+void ReportListModel::BeginRow(std::size_t cells) {
+    const std::size_t needed = LengthBytes(cells);
+    if (m_fillingChunk < m_chunks.size()) {
+        const Chunk& chunk = m_chunks[m_fillingChunk];
+        if (chunk.size > 0 && chunk.capacity - chunk.size < needed) ++m_fillingChunk;
     }
-    // The chunks from here on are empty: one too small for the row gives way to one that holds
-    // it.
     if (m_fillingChunk == m_chunks.size()) m_chunks.emplace_back();
-    if (!fits(m_fillingChunk)) {
-        m_chunks[m_fillingChunk] = {};
-        m_chunks[m_fillingChunk].reserve(std::max(kChunkBytes, needed));
+    Chunk& chunk = m_chunks[m_fillingChunk];
+    if (chunk.capacity < needed) {
+        chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+        chunk.capacity = kChunkBytes;
     }
-    std::vector<char>& chunk = m_chunks[m_fillingChunk];
-    // Appends stay within the reserved capacity, so no row ever moves.
-    const auto offset = static_cast<std::uint32_t>(chunk.size());
-    chunk.resize(chunk.size() + needed);
-    char* out = PutLength(chunk.data() + offset, cells.size());
-    for (const Text& cell : cells) {
-        out = PutLength(out, cell.size());
-        out = std::copy(cell.begin(), cell.end(), out);
+    m_rowStart = chunk.size;
+    chunk.size = static_cast<std::size_t>(PutLength(chunk.bytes.get() + chunk.size, cells) -
+                                          chunk.bytes.get());
+}
+
+void ReportListModel::PutCell(std::string_view text) {
+    const std::size_t needed = LengthBytes(text.size()) + text.size();
+    Chunk* chunk = &m_chunks[m_fillingChunk];
+    if (chunk->capacity - chunk->size < needed) chunk = &MoveRow(needed);
+    char* out = PutLength(chunk->bytes.get() + chunk->size, text.size());
+    std::memcpy(out, text.data(), text.size());
+    chunk->size = static_cast<std::size_t>(out + text.size() - chunk->bytes.get());
+}
+
+// Gives the row being packed room for needed more bytes: in a chunk of its own, which replaces
+// the filling chunk when it held nothing else. No packed row ever moves.
+ReportListModel::Chunk& ReportListModel::MoveRow(std::size_t needed) {
+    Chunk& from = m_chunks[m_fillingChunk];
+    const char* const row = from.bytes.get() + m_rowStart;
+    const std::size_t rowBytes = from.size - m_rowStart;
+    const std::size_t required = rowBytes + needed;
+    Chunk fresh;
+    if (m_rowStart == 0 || m_fillingChunk + 1 == m_chunks.size() ||
+        m_chunks[m_fillingChunk + 1].capacity < required) {
+        fresh.capacity = std::max(kChunkBytes, required);
+        fresh.bytes = std::make_unique_for_overwrite<char[]>(fresh.capacity);
+    } else {
+        fresh = std::move(m_chunks[m_fillingChunk + 1]);
     }
-    return RowPlace{static_cast<std::uint32_t>(m_fillingChunk), offset};
+    std::memcpy(fresh.bytes.get(), row, rowBytes);
+    fresh.size = rowBytes;
+    if (m_rowStart == 0) {
+        from = std::move(fresh);
+    } else {
+        from.size = m_rowStart;
+        ++m_fillingChunk;
+        if (m_fillingChunk == m_chunks.size()) m_chunks.emplace_back();
+        m_chunks[m_fillingChunk] = std::move(fresh);
+    }
+    m_rowStart = 0;
+    return m_chunks[m_fillingChunk];
+}
+
+ReportListModel::RowPlace ReportListModel::PackRow(const std::vector<Text>& cells) {
+    BeginRow(cells.size());
+    for (const Text& cell : cells) PutCell(cell);
+    return RowPlace{static_cast<std::uint32_t>(m_fillingChunk),
+                    static_cast<std::uint32_t>(m_rowStart)};
 }
 
 void ReportListModel::PackPendingRow() {
     if (m_pendingRow < 0) return;
     // The pending row is always the last one.
-    m_rowPlaces.back() = PackRow(m_pending);
+    if (m_pendingUnpacked) {
+        m_rowPlaces.back() = PackRow(m_pending);
+    } else {
+        for (; m_packedCells < static_cast<int>(m_pending.size()); ++m_packedCells) PutCell({});
+        m_rowPlaces.back() = RowPlace{static_cast<std::uint32_t>(m_fillingChunk),
+                                      static_cast<std::uint32_t>(m_rowStart)};
+    }
     m_pendingRow = -1;
 }
 
-std::vector<Text> ReportListModel::UnpackRow(int row) const {
-    if (IsPending(row)) return m_pending;
-    const RowPlace place = m_rowPlaces[static_cast<std::size_t>(row)];
-    const char* in = m_chunks[place.chunk].data() + place.offset;
-    std::vector<Text> cells(GetLength(in));
-    for (Text& cell : cells) {
-        const std::size_t length = GetLength(in);
-        cell.assign(in, length);
-        in += length;
+// Takes the pending row's cells out of the arena, whose end it gives back.
+void ReportListModel::UnpackPendingRow() {
+    if (m_pendingRow < 0 || m_pendingUnpacked) return;
+    Chunk& chunk = m_chunks[m_fillingChunk];
+    const char* in = chunk.bytes.get() + m_rowStart;
+    GetLength(in);
+    for (std::size_t c = 0; c < m_pending.size(); ++c) {
+        if (static_cast<int>(c) < m_packedCells) {
+            const std::size_t length = GetLength(in);
+            m_pending[c].assign(in, length);
+            in += length;
+        } else {
+            m_pending[c].clear();
+        }
     }
-    return cells;
+    chunk.size = m_rowStart;
+    m_pendingUnpacked = true;
 }
 
-Text ReportListModel::PackedCell(int row, int column) const {
-    const RowPlace place = m_rowPlaces[static_cast<std::size_t>(row)];
-    const char* in = m_chunks[place.chunk].data() + place.offset;
-    const std::size_t count = GetLength(in);
-    if (static_cast<std::size_t>(column) >= count) return {};
-    for (int c = 0; c < column; ++c) in += GetLength(in);
-    const std::size_t length = GetLength(in);
-    return Text(in, length);
+std::vector<Text> ReportListModel::UnpackRow(int row) const {
+    if (IsPending(row) && m_pendingUnpacked) return m_pending;
+    std::vector<Text> cells(m_pending.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = Cell(row, static_cast<int>(c));
+    return cells;
 }
 
 Text ReportListModel::Cell(int row, int column) const {
     if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return {};
-    if (IsPending(row)) return m_pending[static_cast<std::size_t>(column)];
-    return PackedCell(row, column);
+    if (!IsPending(row)) {
+        return PackedCell(RowBytes(m_rowPlaces[static_cast<std::size_t>(row)]), m_pending.size(),
+                          column);
+    }
+    if (m_pendingUnpacked) return m_pending[static_cast<std::size_t>(column)];
+    return PackedCell(m_chunks[m_fillingChunk].bytes.get() + m_rowStart,
+                      static_cast<std::size_t>(m_packedCells), column);
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {
     if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return;
-    if (IsPending(row)) {
+    if (IsPending(row) && !m_pendingUnpacked && column >= m_packedCells) {
+        for (; m_packedCells < column; ++m_packedCells) PutCell({});
+        PutCell(text);
+        ++m_packedCells;
+    } else if (IsPending(row)) {
+        UnpackPendingRow();
         m_pending[static_cast<std::size_t>(column)] = text;
     } else {
-        // A packed row is rewritten as the last record of the arena; its place moves there.
+        // A packed row is rewritten as the last record of the arena; its place moves there. The
+        // pending row's cells make way for it.
+        UnpackPendingRow();
         std::vector<Text> cells = UnpackRow(row);
-        cells.resize(static_cast<std::size_t>(columnCount()));
         cells[static_cast<std::size_t>(column)] = text;
         m_rowPlaces[static_cast<std::size_t>(row)] = PackRow(cells);
     }
@@ -251,9 +311,9 @@ void ReportListModel::SetChecked(int row, bool checked) {
 
 std::size_t ReportListModel::StorageBytes() const {
     std::size_t bytes = m_rowPlaces.capacity() * sizeof(RowPlace) + m_checked.capacity() / 8;
-    for (const auto& chunk : m_chunks) bytes += chunk.capacity();
+    for (const Chunk& chunk : m_chunks) bytes += chunk.capacity;
     for (const Text& cell : m_pending) bytes += cell.capacity();
-    return bytes + m_chunks.capacity() * sizeof(std::vector<char>);
+    return bytes + m_chunks.capacity() * sizeof(Chunk);
 }
 
 Text ReportListModel::ColumnTitle(int column) const {

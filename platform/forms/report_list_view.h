@@ -6,6 +6,8 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/text.h"
@@ -42,26 +44,41 @@ public:
 private:
     void QueueFlush();
     // Each row lives packed in an arena chunk: its cell count, then each cell as a length and its
-    // bytes. The row being filled stays unpacked until the next append, so that a refill writes
-    // each cell once. A rewritten packed row is packed anew and its old bytes left behind.
+    // bytes. The row being filled is packed as its cells come, in column order, so that a refill
+    // writes each cell once; a cell written again or before one already written unpacks it into
+    // m_pending until the next append. A rewritten packed row is packed anew and its old bytes left behind.
     struct RowPlace {
         std::uint32_t chunk;
         std::uint32_t offset;
     };
-    void PackPendingRow();
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+    void BeginRow(std::size_t cells);
+    void PutCell(std::string_view text);
+    Chunk& MoveRow(std::size_t needed);
     RowPlace PackRow(const std::vector<Text>& cells);
+    void PackPendingRow();
+    void UnpackPendingRow();
     std::vector<Text> UnpackRow(int row) const;
-    Text PackedCell(int row, int column) const;
+    const char* RowBytes(RowPlace place) const {
+        return m_chunks[place.chunk].bytes.get() + place.offset;
+    }
     bool IsPending(int row) const { return row == m_pendingRow; }
 
     QStringList m_titles;
     std::vector<Qt::Alignment> m_alignments;
     std::vector<RowPlace> m_rowPlaces;
-    std::vector<std::vector<char>> m_chunks;
+    std::vector<Chunk> m_chunks;
     std::size_t m_fillingChunk = 0;  // rows are packed here and in the chunks after it
+    std::size_t m_rowStart = 0;      // where the row being packed begins in the filling chunk
     std::vector<bool> m_checked;
-    std::vector<Text> m_pending;
     int m_pendingRow = -1;
+    int m_packedCells = 0;  // of the pending row while it is packed as it comes
+    bool m_pendingUnpacked = false;
+    std::vector<Text> m_pending;  // the pending row's cells once unpacked
     int m_shownRows = 0;  // the rows the views have been told of
     bool m_flushQueued = false;
     bool m_checkable = false;

@@ -125,6 +125,12 @@ TEST(ReportList, RewritesBetweenAppendsLeaveEveryRowItsOwnCells) {
         {"a rewrite to a longer cell", 1, 0, std::string(200, 'x')},
         {"append", -1, 0, "戊"},
         {"a rewrite to an empty cell", 3, 0, ""},
+        {"append", -1, 1, "己一"},
+        {"the pending row's first cell after its second", 5, 0, "己"},
+        {"the pending row's first cell again", 5, 0, "己二"},
+        {"append", -1, 0, "庚"},
+        {"a rewrite while the pending row is packed as it comes", 4, 1, "戊一"},
+        {"the pending row after that rewrite", 6, 1, "庚一"},
     };
     std::vector<std::vector<Text>> want;
     for (const Step& step : steps) {
