@@ -39,10 +39,21 @@ void Rows::AddRecord(std::int64_t rowid) {
     rowids.push_back(rowid);
 }
 
-bool Rows::AddCell(std::string_view text, bool exact) {
+bool Rows::AddCell(std::string_view utf8, bool blob) {
     Part& part = m_parts.back();
+    bool exact = !blob;
+    // Converted where it is kept: a large read converts every cell of the table.
+    if (!utf8.empty()) {
+        char* const room = part.data.Room(2 * utf8.size());
+        if (const char* const end = Utf8BytesToTextAt(utf8, room)) {
+            part.data.Extend(static_cast<std::size_t>(end - room));
+        } else {
+            const Text text = Utf8BytesToText(utf8);
+            part.data.Append(text.data(), text.size());
+            exact = exact && ReadsBack(utf8);
+        }
+    }
     if (!exact) part.inexact.push_back(part.ends.size());
-    part.data.Append(text.data(), text.size());
     if (part.data.size() > kMostTextBytes) return false;
     part.ends.push_back(static_cast<std::uint32_t>(part.data.size()));
     return true;
@@ -70,7 +81,7 @@ int ReadRows(sqlite3_stmt* select, Rows* out) {
             const std::string_view value(
                 bytes ? bytes : "",
                 bytes ? static_cast<std::size_t>(sqlite3_column_bytes(select, c)) : 0);
-            if (!out->AddCell(Utf8BytesToText(value), !blob && ReadsBack(value))) {
+            if (!out->AddCell(value, blob)) {
                 return SQLITE_TOOBIG;
             }
         }

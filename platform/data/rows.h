@@ -35,11 +35,16 @@ public:
     const T& operator[](std::size_t i) const { return m_data[i]; }
     void Append(const T* values, std::size_t n) {
         if (n == 0) return;
-        if (n > m_capacity - m_size) Grow(m_size + n);
-        std::memcpy(m_data + m_size, values, n * sizeof(T));
+        std::memcpy(Room(n), values, n * sizeof(T));
         m_size += n;
     }
     void push_back(const T& value) { Append(&value, 1); }
+    // Room for n more values after the last; Extend then takes those written there.
+    T* Room(std::size_t n) {
+        if (n > m_capacity - m_size) Grow(m_size + n);
+        return m_data + m_size;
+    }
+    void Extend(std::size_t n) { m_size += n; }
 
 private:
     void Swap(GrowingArray& other) noexcept {
@@ -78,8 +83,9 @@ struct Rows {
     }
     // Starts the cells of a record that was delivered next.
     void AddRecord(std::int64_t rowid);
-    // Adds a cell to the last record; false when the texts outgrow what a part can hold.
-    bool AddCell(std::string_view text, bool exact);
+    // Adds the text of a stored value to the last record; false when the texts outgrow what a
+    // part can hold.
+    bool AddCell(std::string_view utf8, bool blob);
     // Adds the rows of the next part of the same read after these, without copying them.
     void Append(Rows&& later);
 

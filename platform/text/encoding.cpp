@@ -6,8 +6,8 @@
 #include <unicode/ustring.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -99,40 +99,6 @@ const std::vector<std::uint32_t>& Gb18030OfBmp() {
     return table;
 }
 
-// Valid UTF-8 of the BMP through the table; nothing when the input holds anything else
-// (invalid bytes, a character beyond the BMP), which the converter then takes whole.
-std::optional<Text> Utf8BmpToText(std::string_view utf8) {
-    const std::vector<std::uint32_t>& codes = Gb18030OfBmp();
-    if (codes.empty()) return std::nullopt;
-    // A character of one to three UTF-8 bytes gives at most four GB18030 bytes (U+0080 gives
-    // four from two), so twice the input is enough.
-    constexpr std::size_t kScratchBytes = 2048;
-    char scratch[kScratchBytes];
-    std::string large;
-    if (utf8.size() * 2 > kScratchBytes) large.resize(utf8.size() * 2);
-    char* const begin = large.empty() ? scratch : large.data();
-    char* out = begin;
-    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = in + utf8.size();
-    while (in < end) {
-        const char32_t c = NextUtf8(in, end);
-        if (c > 0xFFFF) return std::nullopt;
-        if (c < 0x80) {
-            // A text holds no zero byte.
-            if (c != 0) *out++ = static_cast<char>(c);
-            continue;
-        }
-        const std::uint32_t code = codes[c];
-        if (code > 0xFFFF) {
-            *out++ = static_cast<char>(code >> 24);
-            *out++ = static_cast<char>(code >> 16);
-        }
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code);
-    }
-    return Text(begin, static_cast<std::size_t>(out - begin));
-}
-
 }  // namespace
 
 std::u16string TextToUtf16(std::string_view text) {
@@ -179,9 +145,55 @@ Text Utf8ToText(std::u8string_view utf8) {
         Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size())));
 }
 
+char* Utf8BytesToTextAt(std::string_view utf8, char* out) {
+    const std::vector<std::uint32_t>& codes = Gb18030OfBmp();
+    if (codes.empty()) return nullptr;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    constexpr std::uint64_t kLows = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    while (in < end) {
+        // Eight ASCII bytes at a time: phones, amounts, dates and waybills are ASCII.
+        if (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & kHighs) == 0 && ((word - kLows) & ~word & kHighs) == 0) {
+                std::memcpy(out, in, 8);
+                in += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const char32_t c = NextUtf8(in, end);
+        // A zero byte, invalid bytes and characters beyond the BMP: kNotUtf8 is above 0xFFFF.
+        if (c == 0 || c > 0xFFFF) return nullptr;
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        const std::uint32_t code = codes[c];
+        if (code > 0xFFFF) {
+            *out++ = static_cast<char>(code >> 24);
+            *out++ = static_cast<char>(code >> 16);
+        }
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code);
+    }
+    return out;
+}
+
 Text Utf8BytesToText(std::string_view utf8) {
     if (IsAsciiWithoutZero(utf8)) return Text(utf8);
-    if (std::optional<Text> text = Utf8BmpToText(utf8)) return std::move(*text);
+    {
+        constexpr std::size_t kScratchBytes = 2048;
+        char scratch[kScratchBytes];
+        std::string large;
+        if (utf8.size() * 2 > kScratchBytes) large.resize(utf8.size() * 2);
+        char* const begin = large.empty() ? scratch : large.data();
+        if (const char* const end = Utf8BytesToTextAt(utf8, begin)) {
+            return Text(begin, static_cast<std::size_t>(end - begin));
+        }
+    }
     UConverter* gb18030 = Gb18030();
     UConverter* fromUtf8 = Utf8Converter();
     if (gb18030 == nullptr || fromUtf8 == nullptr) return Utf16ToText(Utf8ToUtf16(utf8));

@@ -16,6 +16,10 @@ Text Utf8ToText(std::u8string_view utf8);
 // The same over plain bytes, for data that arrives or leaves as UTF-8 (pages, files, databases).
 std::string TextToUtf8Bytes(std::string_view text);
 Text Utf8BytesToText(std::string_view utf8);
+// Utf8BytesToText's text written at out, which has room for twice utf8's bytes, for readers that
+// convert many texts into one buffer; its end. Null, with out's bytes undefined, where utf8 holds
+// what only Utf8BytesToText takes: a zero byte, invalid UTF-8 or a character beyond the BMP.
+char* Utf8BytesToTextAt(std::string_view utf8, char* out);
 
 // The UTF-8 character that starts at at, which is moved past it; kNotUtf8 (and at moved past the
 // lead byte) for a byte that does not start a valid, shortest-form character. at < end.

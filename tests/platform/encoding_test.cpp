@@ -2,6 +2,8 @@
 // cross it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/text/encoding.h"
 
 namespace {
@@ -90,6 +92,40 @@ TEST(Encoding, Utf8BytesToTextAgreesWithTheConverterOnEveryCharacter) {
     EXPECT_EQ(Utf8BytesToText(all),
               Utf8ToText(std::u8string_view(reinterpret_cast<const char8_t*>(all.data()),
                                             all.size())));
+}
+
+// The form that writes into a buffer reads ASCII eight bytes at a time: wherever a character
+// falls among ASCII, it gives the converter's text, or declines what only the converter reads.
+TEST(Encoding, Utf8BytesToTextAtAgreesOrDeclinesAtEveryPlace) {
+    const struct {
+        const char* what;
+        std::string odd;
+        bool declines;
+    } cases[] = {
+        {"a Chinese character", "\xE4\xB8\xAD", false},
+        {"U+0080, two bytes that give four", "\xC2\x80", false},
+        {"a zero byte", std::string(1, '\0'), true},
+        {"a stray continuation byte", "\x80", true},
+        {"a character cut short", "\xE4\xB8", true},
+        {"a character beyond the BMP", "\xF0\x9F\x98\x80", true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 16; ++before) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(before));
+            const std::string utf8 = std::string(before, 'a') + c.odd + std::string(9, 'b');
+            std::vector<char> out(2 * utf8.size());
+            const char* const begin = out.data();
+            const char* const end = Utf8BytesToTextAt(utf8, out.data());
+            if (c.declines) {
+                EXPECT_EQ(end, nullptr);
+                continue;
+            }
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(Text(begin, end),
+                      Utf8ToText(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()),
+                                                    utf8.size())));
+        }
+    }
 }
 
 TEST(Encoding, TextToUtf8Bytes) {
