@@ -17,8 +17,11 @@ public:
         SkipBlanks();
         if (AtEnd()) return std::nullopt;
         m_out.likes.emplace_back();
+        bool alternativeHoldsAlways = true;
         for (;;) {
-            if (!Comparison()) return std::nullopt;
+            bool holdsAlways = false;
+            if (!Comparison(&holdsAlways)) return std::nullopt;
+            alternativeHoldsAlways = alternativeHoldsAlways && holdsAlways;
             const bool blank = SkipBlanks();
             if (AtEnd()) break;
             if (!blank) return std::nullopt;
@@ -27,11 +30,14 @@ public:
             } else if (Word("or")) {
                 m_out.sql += " OR ";
                 m_out.likes.emplace_back();
+                m_out.everyRecordButBlobs = m_out.everyRecordButBlobs || alternativeHoldsAlways;
+                alternativeHoldsAlways = true;
             } else {
                 return std::nullopt;
             }
             if (!SkipBlanks()) return std::nullopt;
         }
+        m_out.everyRecordButBlobs = m_out.everyRecordButBlobs || alternativeHoldsAlways;
         return std::move(m_out);
     }
 
@@ -56,7 +62,8 @@ private:
         return c == ' ' || c == '\t' || c == '=' || c == '<' || c == '>' || c == '\'' || c == '#';
     }
 
-    bool Comparison() {
+    // holdsAlways: every value and a missing one meet it.
+    bool Comparison(bool* holdsAlways) {
         const std::size_t start = m_pos;
         while (!AtEnd() && !IsDelimiter(m_text[m_pos])) {
             m_pos += static_cast<std::size_t>(std::max(1, CharLengthAt(m_text, m_pos)));
@@ -92,7 +99,11 @@ private:
         }
         const std::string column = QuoteIdentifier(field);
         m_out.sql += "(" + column + " " + op + " ?";
-        if (!isDate && EmptyMatches(op, value)) m_out.sql += " OR " + column + " IS NULL";
+        if (!isDate && EmptyMatches(op, value)) {
+            m_out.sql += " OR " + column + " IS NULL";
+            // A run of "%" matches every text and number; the empty pattern only the empty text.
+            *holdsAlways = op == "LIKE" && !value.empty();
+        }
         m_out.sql += ")";
         m_out.values.push_back(TextToUtf8Bytes(value));
         if (op == "LIKE") m_out.likes.back().push_back({field, m_out.values.back()});

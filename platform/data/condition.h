@@ -21,6 +21,9 @@ struct TranslatedCondition {
         std::string pattern;  // UTF-8
     };
     std::vector<std::vector<Like>> likes;
+    // Whether every record without a BLOB value meets it: an alternative made only of "like" a
+    // run of "%", which a missing value and every value but a BLOB match.
+    bool everyRecordButBlobs = false;
 };
 
 // The SQL for condition over a table with the given fields; nullopt when the text is outside the

@@ -230,8 +230,9 @@ struct RecordSetState {
         // The query on the table alone, which a large table may have read in parts.
         std::optional<Scan> scan = Scan{select, {}};
         std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
+        std::optional<TranslatedCondition> where;
         if (condition) {
-            const std::optional<TranslatedCondition> where = TranslateCondition(*condition, *names);
+            where = TranslateCondition(*condition, *names);
             if (!where) {
                 // Outside the grammar: an open set that selects nothing.
                 table = tableName;
@@ -259,8 +260,14 @@ struct RecordSetState {
         const std::int64_t version = connection->DataVersion();
         const std::int64_t changes = sqlite3_total_changes64(db);
         std::optional<ConnectionState::Cached>& cache = connection->cache;
-        if (cache && cache->version == version && cache->changes == changes && version >= 0 &&
-            cache->query == sql && cache->values == values) {
+        const bool current =
+            cache && cache->version == version && cache->changes == changes && version >= 0;
+        // A condition that only a BLOB value can fail selects the whole table, whose read the
+        // cache may still hold: a search typed as "%..." begins with one.
+        const bool wholeTable = where && where->everyRecordButBlobs && current &&
+                                cache->query == select && cache->values.empty() &&
+                                !cache->rows->anyBlob;
+        if (wholeTable || (current && cache->query == sql && cache->values == values)) {
             rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never

@@ -41,6 +41,7 @@ void Rows::AddRecord(std::int64_t rowid) {
 
 bool Rows::AddCell(std::string_view utf8, bool blob) {
     Part& part = m_parts.back();
+    anyBlob = anyBlob || blob;
     bool exact = !blob;
     // Converted where it is kept: a large read converts every cell of the table.
     if (!utf8.empty()) {
@@ -65,6 +66,7 @@ void Rows::Append(Rows&& later) {
         m_parts.push_back(std::move(part));
     }
     rowids.insert(rowids.end(), later.rowids.begin(), later.rowids.end());
+    anyBlob = anyBlob || later.anyBlob;
     later = Rows();
 }
 

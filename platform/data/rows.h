@@ -72,6 +72,7 @@ struct Rows {
     std::vector<std::int64_t> rowids;  // in record order
     // Where each record was delivered, when that was out of record order.
     std::vector<std::size_t> order;
+    bool anyBlob = false;  // whether a cell was stored as a BLOB
 
     std::size_t count() const { return rowids.size(); }
     bool Exact(std::size_t row, std::size_t column) const;

@@ -69,6 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"parenthesis", "(name='a')", nullptr, {}},
         GrammarCase{"not equal", "name<>'a'", nullptr, {}}));
 
+// Only a condition that no record without a BLOB can fail may be read as the whole table.
+TEST(ConditionGrammar, TellsAConditionEveryRecordMeets) {
+    const struct {
+        Text condition;
+        bool everyRecordButBlobs;
+    } cases[] = {
+        {"name like '%'", true},
+        {"name like '%%%'", true},
+        {"name like '%' and 日期 like '%'", true},
+        {"name='a' or name like '%'", true},
+        {"name like '%' or name='a' and name='b'", true},
+        {"name like ''", false},
+        {"name like '%a'", false},
+        {"name like '_%'", false},
+        {"name like '%' and name='a'", false},
+        {"name='a' and name like '%' or name='b'", false},
+        {"name<=''", false},
+        {"name=''", false},
+    };
+    for (const auto& c : cases) {
+        const auto translated = TranslateCondition(c.condition, kFields);
+        ASSERT_TRUE(translated.has_value()) << c.condition;
+        EXPECT_EQ(translated->everyRecordButBlobs, c.everyRecordButBlobs) << c.condition;
+    }
+}
+
 TEST(ConditionGrammar, ChineseFieldsAndDates) {
     const auto translated =
         TranslateCondition("日期>=#2012-03-01# and 日期<=#2012-03-31#", kFields);

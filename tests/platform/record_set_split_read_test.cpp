@@ -140,6 +140,32 @@ TEST_F(SplitReadTest, PartsGiveTheRowsOfOneRead) {
     }
 }
 
+// A condition of "like" a run of "%" selects every record but one with a BLOB value, which SQLite
+// never finds "like" anything. Its rows come from a whole-table read still held only while that
+// read found no BLOB; either way they are the rows that SQLite selects.
+TEST_F(SplitReadTest, ARunOfPercentSignsTakesTheWholeTableOnlyWithoutBlobs) {
+    ASSERT_EQ(sqlite3_exec(m_db, "INSERT INTO t VALUES (5, 1.5, NULL)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    record_set_testing::SetSplitRead(1, 4);
+    const Text condition = "a like '%' and b like '%%'";
+    for (const bool blobs : {true, false}) {
+        SCOPED_TRACE(blobs ? "with BLOB values" : "without");
+        if (!blobs) {
+            ASSERT_EQ(sqlite3_exec(m_db, "DELETE FROM t WHERE typeof(b) = 'blob'", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        const std::vector<Record> selected = ReadAll(condition);
+        const std::vector<Record> whole = ReadAll({});
+        EXPECT_EQ(selected.size() < whole.size(), blobs);
+        int reads = 0;
+        record_set_testing::SetSplitReadPause([&] { ++reads; });
+        EXPECT_EQ(ReadAgain(condition), selected);
+        EXPECT_EQ(reads, blobs ? 1 : 0);
+        record_set_testing::SetSplitReadPause({});
+    }
+}
+
 // A writer that comes to commit while the parts are read waits, and keeps the readers of the
 // parts out: the main connection reads their parts, and no part sees the new record.
 TEST_F(SplitReadTest, AWriterWaitingToCommitIsSeenByNoPart) {
