@@ -99,11 +99,16 @@ private:
         std::vector<std::size_t> inexact;  // cells, ascending, whose stored value does not read back
     };
     std::vector<Part> m_parts;
+    mutable std::size_t m_lastPart = 0;  // the rows are read on one thread at a time
 
     const Part& PartOf(std::size_t row, std::size_t column, std::size_t* cell) const {
         const std::size_t delivered = order.empty() ? row : order[row];
-        std::size_t p = m_parts.size() - 1;
+        // Records are mostly read one after another: the last one's part is tried first.
+        std::size_t p = m_lastPart;
+        if (m_parts[p].firstRecord > delivered) p = m_parts.size() - 1;
         while (m_parts[p].firstRecord > delivered) --p;
+        while (p + 1 < m_parts.size() && m_parts[p + 1].firstRecord <= delivered) ++p;
+        m_lastPart = p;
         *cell = (delivered - m_parts[p].firstRecord) * columns + column;
         return m_parts[p];
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <string_view>
@@ -166,6 +167,17 @@ double ToNumber(const Text& text) {
         exponent = std::string_view(text.data() + digitsStart, end - digitsStart);
     }
 
+    // Up to 15 digits without an exponent are read at once: the digits as a whole number and the
+    // power of ten are both exact doubles, and one division rounds as the full parse does.
+    if (exponent.empty() && integer.size() + fraction.size() <= 15) {
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t digits = 0;
+        for (const char c : integer) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        for (const char c : fraction) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        const double value = static_cast<double>(digits) / kPowersOfTen[fraction.size()];
+        return negative ? -value : value;
+    }
     Text plain = integer.empty() ? Text("0") : Text(integer);
     if (!fraction.empty()) plain += "." + Text(fraction);
     if (!exponent.empty()) plain += (negativeExponent ? "e-" : "e") + Text(exponent);
@@ -203,17 +215,18 @@ std::optional<DateTime> ReadDateTime(const Text& text) {
     std::size_t at = 0;
     DateTime value;
     if (!ReadNumber(s, at, 4, 4, value.year)) return {};
-    if (ReadLiteral(s, at, "年")) {
+    // The common separators first: a list reads a date a row.
+    if (at < s.size() && (s[at] == '-' || s[at] == '/')) {
+        const char separator = s[at++];
+        if (!ReadNumber(s, at, 1, 2, value.month) || at >= s.size() || s[at++] != separator ||
+            !ReadNumber(s, at, 1, 2, value.day))
+            return {};
+    } else if (ReadLiteral(s, at, "年")) {
         if (!ReadNumber(s, at, 1, 2, value.month) || !ReadLiteral(s, at, "月") ||
             !ReadNumber(s, at, 1, 2, value.day) || !ReadLiteral(s, at, "日"))
             return {};
     } else {
-        if (at >= s.size() || (s[at] != '-' && s[at] != '/')) return {};
-        const std::string_view separator = s.substr(at, 1);
-        ++at;
-        if (!ReadNumber(s, at, 1, 2, value.month) || !ReadLiteral(s, at, separator) ||
-            !ReadNumber(s, at, 1, 2, value.day))
-            return {};
+        return {};
     }
     if (at < s.size()) {
         if (s[at] != ' ') return {};

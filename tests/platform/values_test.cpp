@@ -1,8 +1,11 @@
 // Value conversions: number and date-time text forms, reading texts back, and the clock.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "platform/text/values.h"
@@ -64,6 +67,23 @@ TEST(ValuesTest, ToNumberReadsTheLongestNumberPrefix) {
     EXPECT_LT(ToNumber("-1e400"), 0);
 }
 
+// Decimals of up to 15 digits are read without the general parser, and must read exactly as it
+// reads them.
+TEST(ValuesTest, ToNumberReadsShortDecimalsAsTheFullParseDoes) {
+    std::mt19937_64 random(20121212);
+    for (int i = 0; i < 100000; ++i) {
+        const auto digits = static_cast<std::size_t>(1 + random() % 15);
+        std::string text;
+        for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        const std::size_t point = random() % (digits + 1);
+        if (point < digits) text.insert(point, ".");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(ToNumber(text), expected) << text;
+        ASSERT_EQ(ToNumber("-" + text), -expected) << text;
+    }
+}
+
 TEST(ValuesTest, ToIntegerTruncatesAndClamps) {
     const struct {
         const char* text;
@@ -122,6 +142,7 @@ TEST(ValuesTest, ToDateTimeForms) {
         {"empty", "", {}},
         {"words", "today", {}},
         {"chinese without day mark", "2012年3月5", {}},
+        {"no day", "2012-03", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ToDateTime(c.text), c.expected) << c.fault;
 }
