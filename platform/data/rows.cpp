@@ -77,12 +77,15 @@ int ReadRows(sqlite3_stmt* select, Rows* out) {
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         out->AddRecord(sqlite3_column_int64(select, 0));
         for (int c = 1; c <= columnCount; ++c) {
+            // One call to the statement a cell: its connections take no mutex, so the value
+            // needs no protection (and the statement-level calls cost as much again a cell).
+            sqlite3_value* const cell = sqlite3_column_value(select, c);
             // The type is asked before the text, which converts the value.
-            const bool blob = sqlite3_column_type(select, c) == SQLITE_BLOB;
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+            const bool blob = sqlite3_value_type(cell) == SQLITE_BLOB;
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
             const std::string_view value(
                 bytes ? bytes : "",
-                bytes ? static_cast<std::size_t>(sqlite3_column_bytes(select, c)) : 0);
+                bytes ? static_cast<std::size_t>(sqlite3_value_bytes(cell)) : 0);
             if (!out->AddCell(value, blob)) {
                 return SQLITE_TOOBIG;
             }

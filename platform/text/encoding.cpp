@@ -148,6 +148,7 @@ Text Utf8ToText(std::u8string_view utf8) {
 char* Utf8BytesToTextAt(std::string_view utf8, char* out) {
     const std::vector<std::uint32_t>& codes = Gb18030OfBmp();
     if (codes.empty()) return nullptr;
+    const std::uint32_t* const table = codes.data();
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = in + utf8.size();
     constexpr std::uint64_t kLows = 0x0101010101010101;
@@ -164,14 +165,24 @@ char* Utf8BytesToTextAt(std::string_view utf8, char* out) {
                 continue;
             }
         }
-        const char32_t c = NextUtf8(in, end);
-        // A zero byte, invalid bytes and characters beyond the BMP: kNotUtf8 is above 0xFFFF.
-        if (c == 0 || c > 0xFFFF) return nullptr;
+        char32_t c;
+        const unsigned lead = *in;
+        if (((lead >= 0xE1 && lead <= 0xEC) || lead >= 0xEE) && lead <= 0xEF && end - in >= 3 &&
+            (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80) {
+            // Three bytes, as Chinese takes; after these leads any two trail bytes make a valid
+            // character, never a surrogate or a longer form than needed.
+            c = ((lead & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+            in += 3;
+        } else {
+            c = NextUtf8(in, end);
+            // A zero byte, invalid bytes and characters beyond the BMP: kNotUtf8 is above 0xFFFF.
+            if (c == 0 || c > 0xFFFF) return nullptr;
+        }
         if (c < 0x80) {
             *out++ = static_cast<char>(c);
             continue;
         }
-        const std::uint32_t code = codes[c];
+        const std::uint32_t code = table[c];
         if (code > 0xFFFF) {
             *out++ = static_cast<char>(code >> 24);
             *out++ = static_cast<char>(code >> 16);

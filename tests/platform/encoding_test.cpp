@@ -106,7 +106,11 @@ TEST(Encoding, Utf8BytesToTextAtAgreesOrDeclinesAtEveryPlace) {
         {"U+0080, two bytes that give four", "\xC2\x80", false},
         {"a zero byte", std::string(1, '\0'), true},
         {"a stray continuation byte", "\x80", true},
+        {"the last character of the BMP", "\xEF\xBF\xBF", false},
         {"a character cut short", "\xE4\xB8", true},
+        {"a three-byte lead before ASCII", "\xE4\x41\x80", true},
+        {"a surrogate", "\xED\xA0\x80", true},
+        {"a longer form than needed", "\xE0\x80\xAF", true},
         {"a character beyond the BMP", "\xF0\x9F\x98\x80", true},
     };
     for (const auto& c : cases) {
