@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <new>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 std::int64_t g_floorRows = 20000;
 int g_parts = 0;  // 0: one part for each processor
 constexpr int kMostParts = 8;
+constexpr int kRangesPerPart = 4;
 std::function<void()> g_pause;
 
 int PartCount() {
@@ -56,17 +58,15 @@ std::string RangeQuery(const std::string& select, const std::string& where) {
                                        : "(" + where + ") AND rowid >= ? AND rowid <= ?");
 }
 
-// One part, on one connection; SQLITE_DONE when it was read whole.
-int ReadPart(sqlite3* db, const std::string& sql, const std::vector<std::string>& values,
-             std::int64_t first, std::int64_t last, Rows* out) {
+// One range of rowids, on a statement of the range query whose condition values are bound;
+// SQLITE_DONE when it was read whole.
+int ReadRange(sqlite3_stmt* select, int values, std::int64_t first, std::int64_t last,
+              Rows* out) {
     try {
-        const Statement select = Prepare(db, sql);
-        if (!select) return sqlite3_errcode(db);
-        BindTexts(select.get(), values);
-        const int n = static_cast<int>(values.size());
-        sqlite3_bind_int64(select.get(), n + 1, first);
-        sqlite3_bind_int64(select.get(), n + 2, last);
-        return ReadRows(select.get(), out);
+        sqlite3_reset(select);
+        sqlite3_bind_int64(select, values + 1, first);
+        sqlite3_bind_int64(select, values + 2, last);
+        return ReadRows(select, out);
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     }
@@ -153,40 +153,63 @@ SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const Text& table,
     }
     if (g_pause) g_pause();
 
-    std::vector<Rows> pieces(static_cast<std::size_t>(parts));
+    // More ranges than connections, each taken by the next connection free, so that one slow
+    // connection does not hold up the whole read.
+    const int ranges = static_cast<int>(std::min<__int128>(span, parts * kRangesPerPart));
+    std::vector<Rows> pieces(static_cast<std::size_t>(ranges));
     std::vector<int> results(pieces.size(), SQLITE_DONE);
     const auto firstOf = [&](int k) {
-        return static_cast<std::int64_t>(least + span * k / parts);
+        return static_cast<std::int64_t>(least + span * k / ranges);
     };
-    const auto readPiece = [&](int k, sqlite3* on) {
-        const auto i = static_cast<std::size_t>(k);
-        const std::int64_t last = k + 1 == parts ? most : firstOf(k + 1) - 1;
-        results[i] = ReadPart(on, rangeSql, values, firstOf(k), last, &pieces[i]);
+    const auto lastOf = [&](int k) { return k + 1 == ranges ? most : firstOf(k + 1) - 1; };
+    const int valueCount = static_cast<int>(values.size());
+    std::atomic<int> next = 0;
+    std::atomic<bool> faulted = false;
+    const auto readRanges = [&](sqlite3* on) {
+        const Statement select = Prepare(on, rangeSql);
+        if (!select) {
+            if (!Busy(sqlite3_errcode(on))) faulted = true;
+            return;
+        }
+        BindTexts(select.get(), values);
+        for (int k = next++; k < ranges; k = next++) {
+            const auto i = static_cast<std::size_t>(k);
+            results[i] = ReadRange(select.get(), valueCount, firstOf(k), lastOf(k), &pieces[i]);
+            // A writer waiting to commit keeps new readers out, but not the lock held on db:
+            // the main connection reads this range again after the others.
+            if (Busy(results[i])) return;
+        }
     };
     std::vector<std::thread> threads;
     for (int k = 1; k < parts; ++k) {
         try {
-            threads.emplace_back(readPiece, k, connections[k]);
+            threads.emplace_back(readRanges, connections[static_cast<std::size_t>(k)]);
         } catch (const std::system_error&) {
-            // No thread to be had: the main connection reads the part below.
-            results[k] = SQLITE_BUSY;
+            // No thread to be had: the others take its ranges.
+            break;
         }
     }
-    readPiece(0, db);
+    readRanges(db);
     for (std::thread& thread : threads) thread.join();
-    for (int k = 1; k < parts; ++k) {
-        // A writer waiting to commit keeps new readers out, but not the lock held here.
-        if (Busy(results[k])) {
-            pieces[k] = Rows();
-            readPiece(k, db);
+    if (faulted) return SplitRead::NotSplit;
+    Statement again;
+    for (int k = 0; k < ranges; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (!Busy(results[i])) continue;
+        if (!again) {
+            again = Prepare(db, rangeSql);
+            if (!again) return SplitRead::NotSplit;
+            BindTexts(again.get(), values);
         }
+        pieces[i] = Rows();
+        results[i] = ReadRange(again.get(), valueCount, firstOf(k), lastOf(k), &pieces[i]);
     }
     // Anything else is read again at once, on the main connection alone, which reports it.
     for (const int result : results) {
         if (result != SQLITE_DONE) return SplitRead::NotSplit;
     }
     *out = std::move(pieces[0]);
-    for (int k = 1; k < parts; ++k) out->Append(std::move(pieces[k]));
+    for (std::size_t i = 1; i < pieces.size(); ++i) out->Append(std::move(pieces[i]));
     return SplitRead::Read;
 }
 
