@@ -139,8 +139,8 @@ void RefreshLedgerList() {
         bool exact = true;
         for (std::size_t c = 0; c < kLedgerTextFields.size(); ++c) {
             cell.clear();
-            set.ReadTextField(kLedgerTextFields[c], cell);
-            exact = exact && set.ReadsExactly(kLedgerTextFields[c]);
+            const bool readsBack = set.ReadTextField(kLedgerTextFields[c], cell);
+            exact = exact && readsBack;
             list.SetCellText(item, static_cast<int>(c), cell);
             if (c == kAmountField) sum.Add(ToNumber(cell));
         }
@@ -149,8 +149,7 @@ void RefreshLedgerList() {
         cell = ToText(date);
         // A date stored in another form shows as, and finds, the date of another row.
         storedDate.clear();
-        set.ReadTextField(kLedgerDateField, storedDate);
-        exact = exact && set.ReadsExactly(kLedgerDateField) && storedDate == cell;
+        exact = set.ReadTextField(kLedgerDateField, storedDate) && exact && storedDate == cell;
         list.SetCellText(item, 7, cell);
         if (!exact) g_unreadableItems.push_back(item);
         set.MoveNextRecord();

@@ -190,21 +190,21 @@ struct RecordSetState {
         return lastColumn = static_cast<std::size_t>(found - columns.begin());
     }
 
-    // The current record's value of a column.
-    void ReadValue(std::size_t column, Text& value) const {
+    // The current record's value of a column, and whether it is the stored value exactly. What
+    // the program wrote reads back; only stored bytes may not.
+    bool ReadValue(std::size_t column, Text& value) const {
         if (column < edits.size() && edits[column]) {
             value = Utf8BytesToText(*edits[column]);
-        } else if (appended) {
-            value.clear();
-        } else {
-            const std::string_view cell = rows->Cell(current, column);
-            value.assign(cell.data(), cell.size());
+            return true;
         }
-    }
-    // What the program wrote reads back; only stored bytes may not.
-    bool ValueExact(std::size_t column) const {
-        if ((column < edits.size() && edits[column]) || appended) return true;
-        return rows->Exact(current, column);
+        if (appended) {
+            value.clear();
+            return true;
+        }
+        bool exact = true;
+        const std::string_view cell = rows->Cell(current, column, &exact);
+        value.assign(cell.data(), cell.size());
+        return exact;
     }
 
     bool Open(const Text& tableName, const Text* condition) {
@@ -657,11 +657,10 @@ void RecordSet::MoveNextRecord() {
     m_state->dirty = false;
 }
 
-void RecordSet::ReadTextField(const Text& field, Text& value) const {
-    if (!m_state->HasCurrent()) return;
+bool RecordSet::ReadTextField(const Text& field, Text& value) const {
+    if (!m_state->HasCurrent()) return false;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
-    if (!column) return;
-    m_state->ReadValue(*column, value);
+    return column && m_state->ReadValue(*column, value);
 }
 
 void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
@@ -671,12 +670,6 @@ void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     Text text;
     m_state->ReadValue(*column, text);
     value = ToDateTime(text);
-}
-
-bool RecordSet::ReadsExactly(const Text& field) const {
-    if (!m_state->HasCurrent()) return false;
-    const std::optional<std::size_t> column = m_state->ColumnOf(field);
-    return column && m_state->ValueExact(*column);
 }
 
 void RecordSet::AppendRecord() {

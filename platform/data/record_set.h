@@ -95,12 +95,12 @@ public:
     // A field without a value reads as the empty text; with no current record, or a field the
     // table lacks, the variable is left as it was. A date that does not read as one gives the
     // zero date-time.
-    void ReadTextField(const Text& field, Text& value) const;
+    // The text read tells whether it is the stored value exactly: false when that does not read
+    // back as itself (a BLOB, a zero byte inside, bytes that are not UTF-8), so that no condition
+    // built from what was read finds it; false too with no current record or a field the table
+    // lacks.
+    bool ReadTextField(const Text& field, Text& value) const;
     void ReadDateField(const Text& field, DateTime& value) const;
-    // False when the current record's stored value of the field does not read back as itself
-    // (a BLOB, a zero byte inside, bytes that are not UTF-8), so that no condition built from
-    // what was read finds it; false too with no current record or a field the table lacks.
-    bool ReadsExactly(const Text& field) const;
     // A new record with every field empty becomes current.
     void AppendRecord();
     // False with no current record or a field the table lacks. A date is stored as its text form,

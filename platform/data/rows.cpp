@@ -28,12 +28,6 @@ constexpr std::size_t kMostTextBytes = std::numeric_limits<std::uint32_t>::max()
 
 }  // namespace
 
-bool Rows::Exact(std::size_t row, std::size_t column) const {
-    std::size_t at;
-    const Part& part = PartOf(row, column, &at);
-    return part.inexact.empty() || !std::binary_search(part.inexact.begin(), part.inexact.end(), at);
-}
-
 void Rows::AddRecord(std::int64_t rowid) {
     if (m_parts.empty()) m_parts.emplace_back();
     rowids.push_back(rowid);

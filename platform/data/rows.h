@@ -2,6 +2,7 @@
 // The rows of one open of a record set: one snapshot of a table's records, each cell already a
 // program text, in record order. For platform/data sources only.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,10 +76,12 @@ struct Rows {
     bool anyBlob = false;  // whether a cell was stored as a BLOB
 
     std::size_t count() const { return rowids.size(); }
-    bool Exact(std::size_t row, std::size_t column) const;
-    std::string_view Cell(std::size_t row, std::size_t column) const {
+    // A cell's text, and whether it is the stored value exactly.
+    std::string_view Cell(std::size_t row, std::size_t column, bool* exact) const {
         std::size_t at;
         const Part& part = PartOf(row, column, &at);
+        *exact = part.inexact.empty() ||
+                 !std::binary_search(part.inexact.begin(), part.inexact.end(), at);
         const std::uint32_t begin = at == 0 ? 0 : part.ends[at - 1];
         return std::string_view(part.data.data() + begin, part.ends[at] - begin);
     }

@@ -27,7 +27,7 @@ int ReportListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
+    return parent.isValid() ? 0 : Columns();
 }
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const {
@@ -265,7 +265,7 @@ std::vector<Text> ReportListModel::UnpackRow(int row) const {
 }
 
 Text ReportListModel::Cell(int row, int column) const {
-    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return {};
+    if (row < 0 || row >= Rows() || column < 0 || column >= Columns()) return {};
     if (!IsPending(row)) {
         return PackedCell(RowBytes(m_rowPlaces[static_cast<std::size_t>(row)]), m_pending.size(),
                           column);
@@ -276,7 +276,7 @@ Text ReportListModel::Cell(int row, int column) const {
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {
-    if (row < 0 || row >= Rows() || column < 0 || column >= columnCount()) return;
+    if (row < 0 || row >= Rows() || column < 0 || column >= Columns()) return;
     if (IsPending(row) && !m_pendingUnpacked && column >= m_packedCells) {
         for (; m_packedCells < column; ++m_packedCells) PutCell({});
         PutCell(text);

@@ -33,6 +33,7 @@ public:
     int AppendRow();
     void Flush();
     int Rows() const { return static_cast<int>(m_rowPlaces.size()); }
+    int Columns() const { return static_cast<int>(m_pending.size()); }
     Text Cell(int row, int column) const;
     void SetCell(int row, int column, const Text& text);
     bool Checked(int row) const;

@@ -49,11 +49,13 @@ protected:
         std::vector<std::pair<std::string, bool>> read;
         for (int i = set.GetRecordCount(); i > 0; --i) {
             Text value;
-            set.ReadTextField("a", value);
-            read.emplace_back(TextToUtf8Bytes(value), set.ReadsExactly("a"));
+            const bool exact = set.ReadTextField("a", value);
+            read.emplace_back(TextToUtf8Bytes(value), exact);
             set.MoveNextRecord();
         }
-        EXPECT_FALSE(set.ReadsExactly("a"));  // past the last record
+        Text past = "x";
+        EXPECT_FALSE(set.ReadTextField("a", past));  // past the last record
+        EXPECT_EQ(past, "x");
         set.CloseRecordSet();
         return read;
     }

@@ -89,8 +89,7 @@ protected:
             Texts cells(kFields.size());
             bool exact = true;
             for (std::size_t c = 0; c < kFields.size(); ++c) {
-                set.ReadTextField(kFields[c], cells[c]);
-                exact = exact && set.ReadsExactly(kFields[c]);
+                exact = set.ReadTextField(kFields[c], cells[c]) && exact;
             }
             read.emplace_back(cells[0], cells[1], cells[2], exact);
             set.MoveNextRecord();

@@ -260,14 +260,14 @@ TEST_F(RecordSetTest, OpenCountReadAndMove) {
     set.MoveNextRecord();
     set.MoveNextRecord();  // past the end: harmless
     value = "kept";
-    set.ReadTextField("b", value);
+    EXPECT_FALSE(set.ReadTextField("b", value));
     EXPECT_EQ(value, "kept");
     EXPECT_FALSE(set.WriteTextField("b", "x"));
     set.MoveFirstRecord();
     set.ReadTextField("a", value);
     EXPECT_EQ(value, "a1");
     value = "kept";
-    set.ReadTextField("nosuchfield", value);
+    EXPECT_FALSE(set.ReadTextField("nosuchfield", value));
     EXPECT_EQ(value, "kept");
 
     // An empty text and a missing value are equal in conditions.
