@@ -86,6 +86,22 @@ bool LockedOut(sqlite3* db) {
 
 namespace data_detail {
 
+// How many rows the search index may name before a scan of the whole table costs less. Each row
+// it names is looked up on its own, at about ten times the cost of a row that a scan reads in
+// order, and a large table's scan is spread over several connections.
+std::int64_t RowsWorthLookingUp(sqlite3* db, const Text& table) {
+    constexpr std::int64_t kFewest = 1000;
+    const std::string quoted = QuoteIdentifier(table);
+    const Statement bounds = Prepare(db, "SELECT (SELECT min(rowid) FROM " + quoted +
+                                             "), (SELECT max(rowid) FROM " + quoted + ")");
+    if (!bounds || sqlite3_step(bounds.get()) != SQLITE_ROW) return kFewest;
+    const __int128 span = static_cast<__int128>(sqlite3_column_int64(bounds.get(), 1)) -
+                          sqlite3_column_int64(bounds.get(), 0) + 1;
+    const auto rows = static_cast<std::int64_t>(
+        std::min<__int128>(span, std::numeric_limits<std::int64_t>::max()));
+    return std::max(kFewest, rows / 5 * 2 / ScanConnections(rows));
+}
+
 struct ConnectionState {
     Connection db;
     Text path;
@@ -243,10 +259,15 @@ struct RecordSetState {
             }
             values = where->values;
             const auto index = connection->search.find(tableName);
-            if (const std::optional<SearchFilter> filter =
-                    index == connection->search.end()
-                        ? std::nullopt
-                        : SearchFilterFor(*where, tableName, index->second)) {
+            std::optional<SearchFilter> filter =
+                index == connection->search.end()
+                    ? std::nullopt
+                    : SearchFilterFor(*where, tableName, index->second);
+            if (filter && !NamesFewerRows(db, index->second, filter->match,
+                                          RowsWorthLookingUp(db, tableName))) {
+                filter.reset();
+            }
+            if (filter) {
                 unnarrowed.emplace(sql + " WHERE " + where->sql, values);
                 sql = "SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
                       filter->from + " WHERE " + where->sql;

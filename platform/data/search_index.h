@@ -5,6 +5,7 @@
 // still applies its own condition to them, so it selects exactly what it would without. Triggers
 // in the file keep it in step with every writer. For platform/data sources only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,9 @@ struct SearchFilter {
 };
 std::optional<SearchFilter> SearchFilterFor(const TranslatedCondition& condition, const Text& table,
                                             const SearchIndexSpec& index);
+// Whether the index names fewer than most rows for a filter's match text, counting no further;
+// true when it cannot tell, so that the filter stays.
+bool NamesFewerRows(sqlite3* db, const SearchIndexSpec& index, const std::string& match,
+                    std::int64_t most);
 
 }  // namespace data_detail

@@ -76,6 +76,11 @@ bool Busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_L
 
 }  // namespace
 
+int ScanConnections(std::int64_t span) {
+    const int parts = PartCount();
+    return parts >= 2 && span >= g_floorRows && span >= parts ? parts : 1;
+}
+
 void SplitReaders::Reset(const std::string& utf8Path) {
     m_readers.clear();
     m_path = utf8Path;

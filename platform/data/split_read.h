@@ -33,6 +33,9 @@ private:
     bool SameFile() const;
 };
 
+// How many connections a scan of a table whose rowids span span is read on.
+int ScanConnections(std::int64_t span);
+
 enum class SplitRead {
     NotSplit,  // read nothing: the query is not a scan of a large table, or cannot be split
     Read,      // out holds every row of the query

@@ -190,6 +190,30 @@ TEST_F(SearchIndexTest, SelectsWhatAPlainLikeSelects) {
     }
 }
 
+// An index that names most rows of a large table costs more than a scan, which looks up no row on
+// its own; either way the set selects what a plain "like" selects.
+TEST_F(SearchIndexTest, ALargeShareOfALargeTableIsScanned) {
+    ASSERT_TRUE(CreateDatabaseFile(m_path, {Spec()}));
+    Connect();
+    ASSERT_TRUE(Raw(m_path).Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+        "INSERT INTO t SELECT 'common ' || i, CASE WHEN i % 500 = 0 THEN 'rare' END, "
+        "'2012-03-05' FROM n"));
+    record_set_testing::SetSplitRead(1, 4);
+    const struct {
+        Text pattern;
+        bool scanned;
+    } cases[] = {{"%common%", true}, {"%mon 1%", false}, {"%rare%", false}, {"%", true}};
+    for (const auto& c : cases) {
+        int scans = 0;
+        record_set_testing::SetSplitReadPause([&] { ++scans; });
+        EXPECT_EQ(Select(Keyword(c.pattern)), Plain(c.pattern)) << c.pattern;
+        EXPECT_EQ(scans, c.scanned ? 1 : 0) << c.pattern;
+    }
+    record_set_testing::SetSplitReadPause({});
+    record_set_testing::SetSplitRead(20000, 0);
+}
+
 TEST_F(SearchIndexTest, AnOldFileGetsTheIndexFromItsRowsOnce) {
     MakeOldFile({{"Hello", "北京市海淀区"}, {"王秀英", "äpfel"}});
     Connect();
