@@ -10,7 +10,14 @@
 
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr int kGiveBackMs = 5000;
 }  // namespace
+
+ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(kGiveBackMs);
+    connect(&m_giveBack, &QTimer::timeout, this, &ReportListModel::GiveBackUnused);
+}
 
 void ReportListModel::SetColumns(const QStringList& titles,
                                  const std::vector<Qt::Alignment>& alignments) {
@@ -74,7 +81,7 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
 void ReportListModel::Clear() {
     beginResetModel();
     // The arena is kept for the next fill, which would otherwise fault in fresh pages for all
-    // of it; what that fill leaves unused goes at its flush.
+    // of it; what fills leave unused goes back some seconds after the last.
     m_rowPlaces.clear();
     // A chunk made larger for one long row is not kept for rows in general.
     std::erase_if(m_chunks, [](const Chunk& chunk) { return chunk.capacity > kChunkBytes; });
@@ -108,9 +115,18 @@ int ReportListModel::AppendRow() {
 
 void ReportListModel::Flush() {
     m_flushQueued = false;
+    m_giveBack.start();
+    if (Rows() <= m_shownRows) return;
+    beginInsertRows({}, m_shownRows, Rows() - 1);
+    m_shownRows = Rows();
+    endInsertRows();
+}
+
+void ReportListModel::GiveBackUnused() {
     // Chunks after the one being filled, or that one when still empty, hold no row.
     const bool filling = m_fillingChunk < m_chunks.size() && m_chunks[m_fillingChunk].size > 0;
     m_chunks.resize(std::min(m_chunks.size(), m_fillingChunk + (filling ? 1 : 0)));
+    m_chunks.shrink_to_fit();
     if (m_rowPlaces.capacity() > 2 * m_rowPlaces.size() + 1024) {
         m_rowPlaces.shrink_to_fit();
         m_checked.shrink_to_fit();
@@ -118,10 +134,6 @@ void ReportListModel::Flush() {
     for (Text& cell : m_pending) {
         if (cell.capacity() > 2 * cell.size() + 4096) cell.shrink_to_fit();
     }
-    if (Rows() <= m_shownRows) return;
-    beginInsertRows({}, m_shownRows, Rows() - 1);
-    m_shownRows = Rows();
-    endInsertRows();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 class ReportListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ReportListModel(QObject* parent = nullptr);
 
     void SetColumns(const QStringList& titles, const std::vector<Qt::Alignment>& alignments);
     void SetCheckable(bool checkable) { m_checkable = checkable; }
@@ -32,6 +33,10 @@ public:
     // Flush), so that filling a long list costs one notification instead of one a row.
     int AppendRow();
     void Flush();
+    // Gives back what the last fill left unused of the rows' storage. The list does so by itself
+    // some seconds after a fill: typing in a filter shrinks and regrows a long list, which would
+    // otherwise fault in fresh memory at every regrowth.
+    void GiveBackUnused();
     int Rows() const { return static_cast<int>(m_rowPlaces.size()); }
     int Columns() const { return static_cast<int>(m_pending.size()); }
     Text Cell(int row, int column) const;
@@ -82,6 +87,7 @@ private:
     std::vector<Text> m_pending;  // the pending row's cells once unpacked
     int m_shownRows = 0;  // the rows the views have been told of
     bool m_flushQueued = false;
+    QTimer m_giveBack;
     bool m_checkable = false;
 };
 

@@ -154,7 +154,8 @@ TEST(ReportList, RewritesBetweenAppendsLeaveEveryRowItsOwnCells) {
 }  // namespace
 
 // A cleared list packs its next rows into the arena it had: they must read as themselves, never
-// as rows of the fill before, and what the next fill leaves unused is given back at its flush.
+// as rows of the fill before. What a fill leaves unused stays for the next one until it is given
+// back.
 TEST(ReportList, ARefillReusesTheArenaAndGivesBackWhatItLeavesUnused) {
     ReportListModel model;
     model.SetColumns({QStringLiteral("a"), QStringLiteral("b")}, {});
@@ -166,6 +167,7 @@ TEST(ReportList, ARefillReusesTheArenaAndGivesBackWhatItLeavesUnused) {
             model.SetCell(row, 1, std::to_string(r));
         }
         model.Flush();
+        model.GiveBackUnused();
     };
     const auto check = [&](int rows, std::size_t width, char mark) {
         ASSERT_EQ(model.Rows(), rows);
@@ -182,6 +184,11 @@ TEST(ReportList, ARefillReusesTheArenaAndGivesBackWhatItLeavesUnused) {
     fill(4000, 1000, 'c');
     check(4000, 1000, 'c');
     EXPECT_LE(model.StorageBytes(), full);
+    const std::size_t refilled = model.StorageBytes();
+    model.Clear();
+    model.SetCell(model.AppendRow(), 0, "e");
+    model.Flush();
+    EXPECT_EQ(model.StorageBytes(), refilled) << "a short fill keeps the arena of a long one";
     fill(2, 10, 'd');
     check(2, 10, 'd');
     EXPECT_LT(model.StorageBytes(), full / 2);
