@@ -3,7 +3,7 @@
 // while the window thread is busy, each a real key event to the box. For each word it prints how
 // long after the last key the list shows the word's records, how many refreshes ran and the
 // longest stretch in which the window took no input; then single keystrokes that complete a
-// keyword, and the peak memory.
+// keyword or erase back to every row, and the peak memory.
 //
 // The generated ledger is cached in /tmp by row count and generator version; delete it there to
 // make it again. `--rows N` runs one size.
@@ -67,13 +67,19 @@ void CountedSearchFilter() {
 QString ToQ(const Text& text) { return QString::fromStdString(TextToUtf8Bytes(text)); }
 std::string Shown(const Text& text) { return TextToUtf8Bytes(text); }
 
+// Stands for the backspace key among the keys typed.
+constexpr QChar kBackspace = u'\b';
+
 // One key of the character: press and release, carrying the character as a keyboard gives it.
 // The keyboard is the window thread's, looked up there.
 void PostKey(QWidget* box, QChar c, const QInputDevice* keyboard) {
-    const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+    const int key = c == kBackspace        ? int(Qt::Key_Backspace)
+                    : c.unicode() < 0x80 ? c.toUpper().unicode()
+                                         : int(Qt::Key_unknown);
+    const QString text = c == kBackspace ? QString() : QString(c);
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QCoreApplication::postEvent(
-            box, new QKeyEvent(type, key, Qt::NoModifier, 0, 0, 0, c, false, 1, keyboard));
+            box, new QKeyEvent(type, key, Qt::NoModifier, 0, 0, 0, text, false, 1, keyboard));
     }
 }
 
@@ -196,6 +202,16 @@ void RunSize(int rows) {
         std::printf("wildcard refresh N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(),
                     g_refreshes.lastMs);
         std::printf("  (%d rows)\n", ListView(kMainWindow, kLedgerList).ItemCount());
+        std::fflush(stdout);
+    }
+    // Erasing back to every row: to a lone "%", whose rows were not the last read, and to the
+    // empty box.
+    for (const Text from : {"%王", "%"}) {
+        EditBox(kMainWindow, kKeywordBox).SetContent(from);
+        const QString rest = ToQ(from).chopped(1);
+        TypeKeys(box, QString(kBackspace), Utf8BytesToText(rest.toStdString()));
+        std::printf("erase N=%d '%s' to '%s': %.1f\n", rows, Shown(from).c_str(),
+                    rest.toStdString().c_str(), g_refreshes.lastMs);
         std::fflush(stdout);
     }
     ListFilter.clear();
