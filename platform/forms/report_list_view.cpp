@@ -196,8 +196,9 @@ void ReportListModel::PutCell(std::string_view text) {
     const std::size_t needed = LengthBytes(text.size()) + text.size();
     Chunk* chunk = &m_chunks[m_fillingChunk];
     if (chunk->capacity - chunk->size < needed) chunk = &MoveRow(needed);
-    char* out = PutLength(chunk->bytes.get() + chunk->size, text.size());
-    std::memcpy(out, text.data(), text.size());
+    char* const out = PutLength(chunk->bytes.get() + chunk->size, text.size());
+    // An empty cell may come with no bytes at all, which memcpy may not be given.
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
     chunk->size = static_cast<std::size_t>(out + text.size() - chunk->bytes.get());
 }
 
