@@ -246,7 +246,17 @@ struct RecordSetState {
         // The query on the table alone, which a large table may have read in parts.
         std::optional<Scan> scan = Scan{select, {}};
         std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
+        const std::int64_t version = connection->DataVersion();
+        const std::int64_t changes = sqlite3_total_changes64(db);
+        std::optional<ConnectionState::Cached>& cache = connection->cache;
+        const bool current =
+            cache && cache->version == version && cache->changes == changes && version >= 0;
         std::optional<TranslatedCondition> where;
+        // A condition that only a BLOB value can fail selects the whole table while it holds no
+        // BLOB. It is read as the table alone, whose rows the cache may hold from an open without
+        // a condition (a search typed as "%..." begins with one), and where such an open then
+        // finds them.
+        bool wholeTableFirst = false;
         if (condition) {
             where = TranslateCondition(*condition, *names);
             if (!where) {
@@ -257,6 +267,10 @@ struct RecordSetState {
                 open = true;
                 return true;
             }
+            wholeTableFirst = where->everyRecordButBlobs &&
+                              !(current && cache->query == select && cache->rows->anyBlob);
+        }
+        if (where && !wholeTableFirst) {
             values = where->values;
             const auto index = connection->search.find(tableName);
             std::optional<SearchFilter> filter =
@@ -278,17 +292,7 @@ struct RecordSetState {
                 scan->where = where->sql;
             }
         }
-        const std::int64_t version = connection->DataVersion();
-        const std::int64_t changes = sqlite3_total_changes64(db);
-        std::optional<ConnectionState::Cached>& cache = connection->cache;
-        const bool current =
-            cache && cache->version == version && cache->changes == changes && version >= 0;
-        // A condition that only a BLOB value can fail selects the whole table, whose read the
-        // cache may still hold: a search typed as "%..." begins with one.
-        const bool wholeTable = where && where->everyRecordButBlobs && current &&
-                                cache->query == select && cache->values.empty() &&
-                                !cache->rows->anyBlob;
-        if (wholeTable || (current && cache->query == sql && cache->values == values)) {
+        if (current && cache->query == sql && cache->values == values) {
             rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never
@@ -296,6 +300,14 @@ struct RecordSetState {
             cache.reset();
             auto fresh = std::make_shared<Rows>();
             bool read = Read(tableName, sql, values, scan, fresh.get());
+            if (read && wholeTableFirst && fresh->anyBlob) {
+                // A BLOB value keeps its record out: the condition itself is read.
+                *fresh = Rows();
+                sql = select + " WHERE " + where->sql;
+                values = where->values;
+                scan = Scan{select, where->sql};
+                read = Read(tableName, sql, values, scan, fresh.get());
+            }
             // A damaged search index only costs the speed it brought.
             if (!read && unnarrowed && !LockedOut(db)) {
                 *fresh = Rows();

@@ -118,30 +118,32 @@ protected:
 TEST_F(SplitReadTest, PartsGiveTheRowsOfOneRead) {
     const struct {
         Text condition;
-        bool splits;  // a scan of the whole table
+        int splits;  // scans of the whole table
     } cases[] = {
-        {"", true},
-        {"a like '%王%'", true},
-        {"a like '%' or b like '%州%'", true},
-        {"a like '%o%' and b like '%1%'", true},
-        {"b = ''", true},
-        {"a like '%没有%'", true},
-        {"a like 'abc%'", false},
-        {"日期 >= #2024-03-01# and 日期 <= #2024-05-30#", false},
+        {"", 1},
+        {"a like '%王%'", 1},
+        // Read as the whole table, then, as that holds a BLOB, as itself.
+        {"a like '%' or b like '%州%'", 2},
+        {"a like '%o%' and b like '%1%'", 1},
+        {"b = ''", 1},
+        {"a like '%没有%'", 1},
+        {"a like 'abc%'", 0},
+        {"日期 >= #2024-03-01# and 日期 <= #2024-05-30#", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.condition);
         std::vector<Record> whole;
         std::vector<Record> parts;
-        EXPECT_EQ(ReadBothWays(c.condition, &whole, &parts), c.splits ? 1 : 0);
+        EXPECT_EQ(ReadBothWays(c.condition, &whole, &parts), c.splits);
         EXPECT_EQ(parts, whole);
         EXPECT_EQ(whole.empty(), c.condition == "a like '%没有%'");
     }
 }
 
 // A condition of "like" a run of "%" selects every record but one with a BLOB value, which SQLite
-// never finds "like" anything. Its rows come from a whole-table read still held only while that
-// read found no BLOB; either way they are the rows that SQLite selects.
+// never finds "like" anything. It is read as the whole table, and shares that read with an open
+// without a condition, only while the table holds no BLOB; either way each open gives the rows
+// that SQLite selects for it.
 TEST_F(SplitReadTest, ARunOfPercentSignsTakesTheWholeTableOnlyWithoutBlobs) {
     ASSERT_EQ(sqlite3_exec(m_db, "INSERT INTO t VALUES (5, 1.5, NULL)", nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -160,7 +162,10 @@ TEST_F(SplitReadTest, ARunOfPercentSignsTakesTheWholeTableOnlyWithoutBlobs) {
         int reads = 0;
         record_set_testing::SetSplitReadPause([&] { ++reads; });
         EXPECT_EQ(ReadAgain(condition), selected);
-        EXPECT_EQ(reads, blobs ? 1 : 0);
+        EXPECT_EQ(reads, blobs ? 1 : 0) << "after the whole table";
+        EXPECT_EQ(ReadAgain({}), whole);
+        EXPECT_EQ(reads, blobs ? 2 : 0) << "the whole table after the condition";
+        EXPECT_EQ(ReadAgain(condition), selected);
         record_set_testing::SetSplitReadPause({});
     }
 }
