@@ -206,21 +206,17 @@ struct RecordSetState {
         return lastColumn = static_cast<std::size_t>(found - columns.begin());
     }
 
-    // The current record's value of a column, and whether it is the stored value exactly. What
-    // the program wrote reads back; only stored bytes may not.
-    bool ReadValue(std::size_t column, Text& value) const {
+    // The current record's value of a column: in the rows, or made in written for a value
+    // written since the open. exact tells whether it is the stored value exactly; what the
+    // program wrote reads back, only stored bytes may not.
+    std::string_view Value(std::size_t column, Text& written, bool* exact) const {
+        *exact = true;
         if (column < edits.size() && edits[column]) {
-            value = Utf8BytesToText(*edits[column]);
-            return true;
+            written = Utf8BytesToText(*edits[column]);
+            return written;
         }
-        if (appended) {
-            value.clear();
-            return true;
-        }
-        bool exact = true;
-        const std::string_view cell = rows->Cell(current, column, &exact);
-        value.assign(cell.data(), cell.size());
-        return exact;
+        if (appended) return {};
+        return rows->Cell(current, column, exact);
     }
 
     bool Open(const Text& tableName, const Text* condition) {
@@ -693,16 +689,21 @@ void RecordSet::MoveNextRecord() {
 bool RecordSet::ReadTextField(const Text& field, Text& value) const {
     if (!m_state->HasCurrent()) return false;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
-    return column && m_state->ReadValue(*column, value);
+    if (!column) return false;
+    Text written;
+    bool exact;
+    const std::string_view text = m_state->Value(*column, written, &exact);
+    value.assign(text.data(), text.size());
+    return exact;
 }
 
 void RecordSet::ReadDateField(const Text& field, DateTime& value) const {
     if (!m_state->HasCurrent()) return;
     const std::optional<std::size_t> column = m_state->ColumnOf(field);
     if (!column) return;
-    Text text;
-    m_state->ReadValue(*column, text);
-    value = ToDateTime(text);
+    Text written;
+    bool exact;
+    value = ToDateTime(m_state->Value(*column, written, &exact));
 }
 
 void RecordSet::AppendRecord() {

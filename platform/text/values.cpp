@@ -205,13 +205,13 @@ int ToInteger(const Text& text) {
     return static_cast<int>(value);
 }
 
-DateTime ToDateTime(const Text& text) { return ReadDateTime(text).value_or(DateTime{}); }
+DateTime ToDateTime(std::string_view text) { return ReadDateTime(text).value_or(DateTime{}); }
 
-std::optional<DateTime> ReadDateTime(const Text& text) {
+std::optional<DateTime> ReadDateTime(std::string_view text) {
     // Most dates come without blanks around them and need no trimmed copy.
     const bool bare = !text.empty() && IsDigit(text.front()) && IsDigit(text.back());
-    const Text trimmed = bare ? Text() : TrimBlanks(text);
-    const std::string_view s = bare ? std::string_view(text) : std::string_view(trimmed);
+    const Text trimmed = bare ? Text() : TrimBlanks(Text(text));
+    const std::string_view s = bare ? text : std::string_view(trimmed);
     std::size_t at = 0;
     DateTime value;
     if (!ReadNumber(s, at, 4, 4, value.year)) return {};

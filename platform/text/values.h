@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/text/text.h"
 
@@ -41,10 +42,10 @@ double ToNumber(const Text& text);
 int ToInteger(const Text& text);
 // Reads YYYY-MM-DD[ HH:MM[:SS]], YYYY/M/D[ H:M[:S]] and YYYY年M月D日[ H:M[:S]] with a four-digit
 // year, blanks allowed around; anything else, or an impossible date, gives the zero date-time.
-DateTime ToDateTime(const Text& text);
+DateTime ToDateTime(std::string_view text);
 // The same forms; nothing for a text that ToDateTime cannot read, so that an unreadable text is
 // told apart from one that names the zero date-time.
-std::optional<DateTime> ReadDateTime(const Text& text);
+std::optional<DateTime> ReadDateTime(std::string_view text);
 bool IsValidDateTime(const DateTime& value);
 
 int GetYear(const DateTime& value);
