@@ -3,7 +3,7 @@
 // while the window thread is busy, each a real key event to the box. For each word it prints how
 // long after the last key the list shows the word's records, how many refreshes ran and the
 // longest stretch in which the window took no input; then single keystrokes that complete a
-// keyword or erase back to every row, and the peak memory.
+// keyword or erase back to every row, each the median of several tries; and the peak memory.
 //
 // The generated ledger is cached in /tmp by row count and generator version; delete it there to
 // make it again. `--rows N` runs one size.
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -136,6 +137,26 @@ Typed TypeKeys(QWidget* box, const QString& keys, const Text& final) {
     return typed;
 }
 
+constexpr int kTries = 5;
+struct Tries {
+    double median = 0;
+    double least = 0;
+    double most = 0;
+};
+
+// The refresh of one key typed into the box holding before, which ends as final; the median of
+// kTries tries, each from before's own refresh.
+Tries TimeKey(QWidget* box, const Text& before, const QString& key, const Text& final) {
+    std::vector<double> times;
+    for (int i = 0; i < kTries; ++i) {
+        EditBox(kMainWindow, kKeywordBox).SetContent(before);
+        TypeKeys(box, key, final);
+        times.push_back(g_refreshes.lastMs);
+    }
+    std::sort(times.begin(), times.end());
+    return Tries{times[times.size() / 2], times.front(), times.back()};
+}
+
 double PeakRssMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -192,26 +213,29 @@ void RunSize(int rows) {
     }
     std::printf("peak RSS N=%d typing: %.0f\n", rows, PeakRssMb());
 
-    // One key completes each keyword; its refresh alone is timed.
+    // One key completes each keyword; its refresh alone is timed, over several tries, as a
+    // busy machine slows a single one by half or more.
     for (const Text keyword :
          {"%", "%王芳%", "%Quellan%", "%1234567%", "%西湖区文三路%", "QL000012345"}) {
         const QString keys = ToQ(keyword);
-        EditBox(kMainWindow, kKeywordBox)
-            .SetContent(Utf8BytesToText(keys.chopped(1).toStdString()));
-        TypeKeys(box, keys.right(1), keyword);
+        const Tries tries = TimeKey(box, Utf8BytesToText(keys.chopped(1).toStdString()),
+                                    keys.right(1), keyword);
         std::printf("wildcard refresh N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(),
-                    g_refreshes.lastMs);
-        std::printf("  (%d rows)\n", ListView(kMainWindow, kLedgerList).ItemCount());
+                    tries.median);
+        std::printf("  (%d rows; %d tries from %.1f to %.1f ms)\n",
+                    ListView(kMainWindow, kLedgerList).ItemCount(), kTries, tries.least,
+                    tries.most);
         std::fflush(stdout);
     }
     // Erasing back to every row: to a lone "%", whose rows were not the last read, and to the
     // empty box.
     for (const Text from : {"%王", "%"}) {
-        EditBox(kMainWindow, kKeywordBox).SetContent(from);
         const QString rest = ToQ(from).chopped(1);
-        TypeKeys(box, QString(kBackspace), Utf8BytesToText(rest.toStdString()));
+        const Tries tries =
+            TimeKey(box, from, QString(kBackspace), Utf8BytesToText(rest.toStdString()));
         std::printf("erase N=%d '%s' to '%s': %.1f\n", rows, Shown(from).c_str(),
-                    rest.toStdString().c_str(), g_refreshes.lastMs);
+                    rest.toStdString().c_str(), tries.median);
+        std::printf("  (%d tries from %.1f to %.1f ms)\n", kTries, tries.least, tries.most);
         std::fflush(stdout);
     }
     ListFilter.clear();
