@@ -166,6 +166,10 @@ std::optional<TranslatedCondition> TranslateCondition(const Text& condition, con
     return Parser(condition, fields).Parse();
 }
 
+std::string WithCondition(const std::string& select, const std::string& where) {
+    return where.empty() ? select : select + " WHERE " + where;
+}
+
 std::string QuoteIdentifier(const Text& name) {
     std::string out = "\"";
     for (const char c : TextToUtf8Bytes(name)) {

@@ -31,5 +31,8 @@ struct TranslatedCondition {
 // text compare equal. Dates bind as "YYYY-MM-DD", the form the set writes dates in.
 std::optional<TranslatedCondition> TranslateCondition(const Text& condition, const Texts& fields);
 
+// select narrowed by the SQL of a translated condition; select itself for an empty one.
+std::string WithCondition(const std::string& select, const std::string& where);
+
 // A field name as an SQL identifier, UTF-8.
 std::string QuoteIdentifier(const Text& name);

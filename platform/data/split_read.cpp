@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -48,14 +49,10 @@ std::optional<std::vector<std::string>> PlanOf(sqlite3* db, const std::string& s
     return steps;
 }
 
-std::string Query(const std::string& select, const std::string& where) {
-    return where.empty() ? select : select + " WHERE " + where;
-}
-
 // The same query narrowed to the rowids from first to last, bound after its own values.
 std::string RangeQuery(const std::string& select, const std::string& where) {
-    return Query(select, where.empty() ? "rowid >= ? AND rowid <= ?"
-                                       : "(" + where + ") AND rowid >= ? AND rowid <= ?");
+    return WithCondition(select, where.empty() ? "rowid >= ? AND rowid <= ?"
+                                               : "(" + where + ") AND rowid >= ? AND rowid <= ?");
 }
 
 // One range of rowids, on a statement of the range query whose condition values are bound;
@@ -116,8 +113,7 @@ Connection* SplitReaders::Reader(std::size_t i) {
 SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const Text& table,
                       const std::string& select, const std::string& where,
                       const std::vector<std::string>& values, Rows* out) {
-    const int parts = PartCount();
-    if (parts < 2 || !sqlite3_get_autocommit(db)) return SplitRead::NotSplit;
+    if (PartCount() < 2 || !sqlite3_get_autocommit(db)) return SplitRead::NotSplit;
     // A statement that has given a row and not yet finished holds the read lock. Each bound is
     // a query of its own, which finds it at an end of the table instead of scanning it.
     const std::string quoted = QuoteIdentifier(table);
@@ -129,10 +125,12 @@ SplitRead ReadInParts(sqlite3* db, SplitReaders& readers, const Text& table,
     const std::int64_t least = sqlite3_column_int64(lock.get(), 0);
     const std::int64_t most = sqlite3_column_int64(lock.get(), 1);
     const __int128 span = static_cast<__int128>(most) - least + 1;
-    if (span < g_floorRows || span < parts) return SplitRead::NotSplit;
+    const int parts = ScanConnections(static_cast<std::int64_t>(
+        std::min<__int128>(span, std::numeric_limits<std::int64_t>::max())));
+    if (parts < 2) return SplitRead::NotSplit;
     // Only a plain scan of the table splits into ranges of rowids without losing an index.
     const std::string utf8Table = TextToUtf8Bytes(table);
-    const std::string sql = Query(select, where);
+    const std::string sql = WithCondition(select, where);
     const auto plan = PlanOf(db, sql, values);
     if (!plan || *plan != std::vector<std::string>{"SCAN " + utf8Table}) {
         return SplitRead::NotSplit;
