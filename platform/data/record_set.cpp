@@ -237,22 +237,7 @@ struct RecordSetState {
         for (const Text& name : *names) columnList += ", " + QuoteIdentifier(name);
         const std::string select =
             "SELECT rowid" + columnList + " FROM " + QuoteIdentifier(tableName);
-        std::string sql = select;
-        std::vector<std::string> values;
-        // The query on the table alone, which a large table may have read in parts.
-        std::optional<Scan> scan = Scan{select, {}};
-        std::optional<std::pair<std::string, std::vector<std::string>>> unnarrowed;
-        const std::int64_t version = connection->DataVersion();
-        const std::int64_t changes = sqlite3_total_changes64(db);
-        std::optional<ConnectionState::Cached>& cache = connection->cache;
-        const bool current =
-            cache && cache->version == version && cache->changes == changes && version >= 0;
         std::optional<TranslatedCondition> where;
-        // A condition that only a BLOB value can fail selects the whole table while it holds no
-        // BLOB. It is read as the table alone, whose rows the cache may hold from an open without
-        // a condition (a search typed as "%..." begins with one), and where such an open then
-        // finds them.
-        bool wholeTableFirst = false;
         if (condition) {
             where = TranslateCondition(*condition, *names);
             if (!where) {
@@ -263,31 +248,22 @@ struct RecordSetState {
                 open = true;
                 return true;
             }
-            wholeTableFirst = where->everyRecordButBlobs &&
-                              !(current && cache->query == select && cache->rows->anyBlob);
         }
-        if (where && !wholeTableFirst) {
-            values = where->values;
-            const auto index = connection->search.find(tableName);
-            std::optional<SearchFilter> filter =
-                index == connection->search.end()
-                    ? std::nullopt
-                    : SearchFilterFor(*where, tableName, index->second);
-            if (filter && !NamesFewerRows(db, index->second, filter->match,
-                                          RowsWorthLookingUp(db, tableName))) {
-                filter.reset();
-            }
-            if (filter) {
-                unnarrowed.emplace(sql + " WHERE " + where->sql, values);
-                sql = "SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
-                      filter->from + " WHERE " + where->sql;
-                values.insert(values.begin(), filter->match);
-                scan.reset();
-            } else {
-                sql += " WHERE " + where->sql;
-                scan->where = where->sql;
-            }
-        }
+        const std::int64_t version = connection->DataVersion();
+        const std::int64_t changes = sqlite3_total_changes64(db);
+        std::optional<ConnectionState::Cached>& cache = connection->cache;
+        const bool current =
+            cache && cache->version == version && cache->changes == changes && version >= 0;
+        // A condition that only a BLOB value can fail selects the whole table while it holds no
+        // BLOB. It is read as the table alone, whose rows the cache may hold from an open without
+        // a condition (a search typed as "%..." begins with one), and where such an open then
+        // finds them.
+        const bool wholeTableFirst = where && where->everyRecordButBlobs &&
+                                     !(current && cache->query == select && cache->rows->anyBlob);
+        const TranslatedCondition* applied = wholeTableFirst || !where ? nullptr : &*where;
+        // The query as the cache knows it, whichever way it is read.
+        std::string sql = WithCondition(select, applied ? applied->sql : std::string());
+        std::vector<std::string> values = applied ? applied->values : std::vector<std::string>();
         if (current && cache->query == sql && cache->values == values) {
             rows = cache->rows;
         } else {
@@ -295,19 +271,13 @@ struct RecordSetState {
             // live at once.
             cache.reset();
             auto fresh = std::make_shared<Rows>();
-            bool read = Read(tableName, sql, values, scan, fresh.get());
+            bool read = Read(tableName, select, columnList, applied, fresh.get());
             if (read && wholeTableFirst && fresh->anyBlob) {
                 // A BLOB value keeps its record out: the condition itself is read.
-                *fresh = Rows();
-                sql = select + " WHERE " + where->sql;
+                sql = WithCondition(select, where->sql);
                 values = where->values;
-                scan = Scan{select, where->sql};
-                read = Read(tableName, sql, values, scan, fresh.get());
-            }
-            // A damaged search index only costs the speed it brought.
-            if (!read && unnarrowed && !LockedOut(db)) {
                 *fresh = Rows();
-                read = Read(tableName, unnarrowed->first, unnarrowed->second, {}, fresh.get());
+                read = Read(tableName, select, columnList, &*where, fresh.get());
             }
             if (!read) {
                 lastError = RefusalOf(db);
@@ -323,22 +293,40 @@ struct RecordSetState {
         return true;
     }
 
-    struct Scan {
-        std::string select;
-        std::string where;  // none when empty
-    };
-
-    // Reads sql; scan, where given, is the same query as a select on tableName alone and its
-    // condition.
-    bool Read(const Text& tableName, const std::string& sql, const std::vector<std::string>& values,
-              const std::optional<Scan>& scan, Rows* out) {
+    // Reads the records of tableName that where selects, or all without it; select asks for the
+    // rowid and then columnList. A search index reads them where it names few records, and a
+    // large table is read in parts where the query scans it.
+    bool Read(const Text& tableName, const std::string& select, const std::string& columnList,
+              const TranslatedCondition* where, Rows* out) {
         sqlite3* db = connection->db.get();
+        const std::string whereSql = where ? where->sql : std::string();
+        const std::vector<std::string> values = where ? where->values : std::vector<std::string>();
+        const auto index = connection->search.find(tableName);
+        const std::optional<SearchFilter> filter =
+            where && index != connection->search.end()
+                ? SearchFilterFor(*where, tableName, index->second)
+                : std::nullopt;
+        if (filter && NamesFewerRows(db, index->second, filter->match,
+                                     RowsWorthLookingUp(db, tableName))) {
+            std::vector<std::string> narrowedValues = values;
+            narrowedValues.insert(narrowedValues.begin(), filter->match);
+            if (ReadQuery("SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList +
+                              " FROM " + filter->from + " WHERE " + whereSql,
+                          narrowedValues, out)) {
+                return true;
+            }
+            // A damaged search index only costs the speed it brought.
+            if (LockedOut(db)) return false;
+            *out = Rows();
+        }
         const SplitRead split =
-            scan ? ReadInParts(db, connection->readers, tableName, scan->select, scan->where,
-                               values, out)
-                 : SplitRead::NotSplit;
+            ReadInParts(db, connection->readers, tableName, select, whereSql, values, out);
         if (split != SplitRead::NotSplit) return split == SplitRead::Read;
-        Statement select = Prepare(db, sql);
+        return ReadQuery(WithCondition(select, whereSql), values, out);
+    }
+
+    bool ReadQuery(const std::string& sql, const std::vector<std::string>& values, Rows* out) {
+        const Statement select = Prepare(connection->db.get(), sql);
         if (!select) return false;
         BindTexts(select.get(), values);
         if (ReadRows(select.get(), out) != SQLITE_DONE) return false;
