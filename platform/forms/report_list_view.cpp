@@ -234,8 +234,7 @@ ReportListModel::Chunk& ReportListModel::MoveRow(std::size_t needed) {
 ReportListModel::RowPlace ReportListModel::PackRow(const std::vector<Text>& cells) {
     BeginRow(cells.size());
     for (const Text& cell : cells) PutCell(cell);
-    return RowPlace{static_cast<std::uint32_t>(m_fillingChunk),
-                    static_cast<std::uint32_t>(m_rowStart)};
+    return PackingPlace();
 }
 
 void ReportListModel::PackPendingRow() {
@@ -245,8 +244,7 @@ void ReportListModel::PackPendingRow() {
         m_rowPlaces.back() = PackRow(m_pending);
     } else {
         for (; m_packedCells < static_cast<int>(m_pending.size()); ++m_packedCells) PutCell({});
-        m_rowPlaces.back() = RowPlace{static_cast<std::uint32_t>(m_fillingChunk),
-                                      static_cast<std::uint32_t>(m_rowStart)};
+        m_rowPlaces.back() = PackingPlace();
     }
     m_pendingRow = -1;
 }
@@ -254,19 +252,10 @@ void ReportListModel::PackPendingRow() {
 // Takes the pending row's cells out of the arena, whose end it gives back.
 void ReportListModel::UnpackPendingRow() {
     if (m_pendingRow < 0 || m_pendingUnpacked) return;
-    Chunk& chunk = m_chunks[m_fillingChunk];
-    const char* in = chunk.bytes.get() + m_rowStart;
-    GetLength(in);
     for (std::size_t c = 0; c < m_pending.size(); ++c) {
-        if (static_cast<int>(c) < m_packedCells) {
-            const std::size_t length = GetLength(in);
-            m_pending[c].assign(in, length);
-            in += length;
-        } else {
-            m_pending[c].clear();
-        }
+        m_pending[c] = Cell(m_pendingRow, static_cast<int>(c));
     }
-    chunk.size = m_rowStart;
+    m_chunks[m_fillingChunk].size = m_rowStart;
     m_pendingUnpacked = true;
 }
 
@@ -284,8 +273,7 @@ Text ReportListModel::Cell(int row, int column) const {
                           column);
     }
     if (m_pendingUnpacked) return m_pending[static_cast<std::size_t>(column)];
-    return PackedCell(m_chunks[m_fillingChunk].bytes.get() + m_rowStart,
-                      static_cast<std::size_t>(m_packedCells), column);
+    return PackedCell(RowBytes(PackingPlace()), static_cast<std::size_t>(m_packedCells), column);
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {

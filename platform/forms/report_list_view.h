@@ -52,7 +52,8 @@ private:
     // Each row lives packed in an arena chunk: its cell count, then each cell as a length and its
     // bytes. The row being filled is packed as its cells come, in column order, so that a refill
     // writes each cell once; a cell written again or before one already written unpacks it into
-    // m_pending until the next append. A rewritten packed row is packed anew and its old bytes left behind.
+    // m_pending until the next append. A rewritten packed row is packed anew and its old bytes left
+    // behind.
     struct RowPlace {
         std::uint32_t chunk;
         std::uint32_t offset;
@@ -69,6 +70,11 @@ private:
     void PackPendingRow();
     void UnpackPendingRow();
     std::vector<Text> UnpackRow(int row) const;
+    // Where the row being packed begins.
+    RowPlace PackingPlace() const {
+        return RowPlace{static_cast<std::uint32_t>(m_fillingChunk),
+                        static_cast<std::uint32_t>(m_rowStart)};
+    }
     const char* RowBytes(RowPlace place) const {
         return m_chunks[place.chunk].bytes.get() + place.offset;
     }
@@ -85,7 +91,7 @@ private:
     int m_packedCells = 0;  // of the pending row while it is packed as it comes
     bool m_pendingUnpacked = false;
     std::vector<Text> m_pending;  // the pending row's cells once unpacked
-    int m_shownRows = 0;  // the rows the views have been told of
+    int m_shownRows = 0;          // the rows the views have been told of
     bool m_flushQueued = false;
     QTimer m_giveBack;
     bool m_checkable = false;
