@@ -74,7 +74,7 @@ constexpr QChar kBackspace = u'\b';
 // One key of the character: press and release, carrying the character as a keyboard gives it.
 // The keyboard is the window thread's, looked up there.
 void PostKey(QWidget* box, QChar c, const QInputDevice* keyboard) {
-    const int key = c == kBackspace        ? int(Qt::Key_Backspace)
+    const int key = c == kBackspace      ? int(Qt::Key_Backspace)
                     : c.unicode() < 0x80 ? c.toUpper().unicode()
                                          : int(Qt::Key_unknown);
     const QString text = c == kBackspace ? QString() : QString(c);
@@ -218,8 +218,8 @@ void RunSize(int rows) {
     for (const Text keyword :
          {"%", "%王芳%", "%Quellan%", "%1234567%", "%西湖区文三路%", "QL000012345"}) {
         const QString keys = ToQ(keyword);
-        const Tries tries = TimeKey(box, Utf8BytesToText(keys.chopped(1).toStdString()),
-                                    keys.right(1), keyword);
+        const Tries tries =
+            TimeKey(box, Utf8BytesToText(keys.chopped(1).toStdString()), keys.right(1), keyword);
         std::printf("wildcard refresh N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(),
                     tries.median);
         std::printf("  (%d rows; %d tries from %.1f to %.1f ms)\n",

@@ -306,8 +306,8 @@ struct RecordSetState {
             where && index != connection->search.end()
                 ? SearchFilterFor(*where, tableName, index->second)
                 : std::nullopt;
-        if (filter && NamesFewerRows(db, index->second, filter->match,
-                                     RowsWorthLookingUp(db, tableName))) {
+        if (filter &&
+            NamesFewerRows(db, index->second, filter->match, RowsWorthLookingUp(db, tableName))) {
             std::vector<std::string> narrowedValues = values;
             narrowedValues.insert(narrowedValues.begin(), filter->match);
             if (ReadQuery("SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList +

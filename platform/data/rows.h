@@ -99,7 +99,8 @@ private:
         std::size_t firstRecord = 0;  // in delivered order
         GrowingArray<char> data;
         GrowingArray<std::uint32_t> ends;  // end of each cell in data, record by record
-        std::vector<std::size_t> inexact;  // cells, ascending, whose stored value does not read back
+        // The cells, ascending, whose stored value does not read back.
+        std::vector<std::size_t> inexact;
     };
     std::vector<Part> m_parts;
     mutable std::size_t m_lastPart = 0;  // the rows are read on one thread at a time

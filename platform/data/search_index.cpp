@@ -207,8 +207,7 @@ bool NamesFewerRows(sqlite3* db, const SearchIndexSpec& index, const std::string
     const Statement count = Prepare(db, "SELECT count(*) FROM (SELECT 1 FROM " + Name(index) +
                                             " WHERE " + Name(index) + " MATCH ? LIMIT ?)");
     if (!count) return true;
-    sqlite3_bind_text(count.get(), 1, match.data(), static_cast<int>(match.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_text(count.get(), 1, match.data(), static_cast<int>(match.size()), SQLITE_STATIC);
     sqlite3_bind_int64(count.get(), 2, most);
     return sqlite3_step(count.get()) != SQLITE_ROW || sqlite3_column_int64(count.get(), 0) < most;
 }

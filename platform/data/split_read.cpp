@@ -57,8 +57,7 @@ std::string RangeQuery(const std::string& select, const std::string& where) {
 
 // One range of rowids, on a statement of the range query whose condition values are bound;
 // SQLITE_DONE when it was read whole.
-int ReadRange(sqlite3_stmt* select, int values, std::int64_t first, std::int64_t last,
-              Rows* out) {
+int ReadRange(sqlite3_stmt* select, int values, std::int64_t first, std::int64_t last, Rows* out) {
     try {
         sqlite3_reset(select);
         sqlite3_bind_int64(select, values + 1, first);
