@@ -61,16 +61,15 @@ Text ConnectFault(const ConnectResult& result, const Text& path) {
 
 // Opens the set under ListFilter; a failure is reported with the file's name and leaves the set
 // empty.
-bool OpenUnderFilter(RecordSet& set, bool report) {
+void OpenUnderFilter(RecordSet& set) {
     const bool opened = ListFilter.empty() ? set.OpenTable(kLedgerTable)
                                            : set.OpenTableWhere(kLedgerTable, ListFilter);
-    if (!opened && report && g_connected) {
+    if (!opened && g_connected) {
         ShowMessageBox(set.FileLocked()
                            ? LockedMessage(set.FilePath())
                            : "读取账本文件 " + set.FilePath() + " 失败：" + set.LastError(),
                        kWarningMessage);
     }
-    return opened;
 }
 
 // Adds without the rounding noise that plain addition gathers over many amounts (Neumaier).
@@ -124,7 +123,7 @@ bool LedgerRowReadsExactly(int item) {
 void RefreshLedgerList() {
     if (g_locked && std::exchange(g_retryLocked, true)) ConnectLedger();
     RecordSet set(kMainWindow, kLedgerRecordSet);
-    OpenUnderFilter(set, true);
+    OpenUnderFilter(set);
     const ListView list(kMainWindow, kLedgerList);
     list.DeleteAllItems();
     g_unreadableItems.clear();
@@ -170,21 +169,4 @@ void RefreshLedgerList() {
     }
     WriteWholeFile(usePath, TextToBytes(ToText(GetCurrentDateTime())));
     Unit(kMainWindow, "标签20").SetCaption(ToText(GetCurrentDateTime()));
-}
-
-void UpdateLedgerTotals() {
-    RecordSet set(kMainWindow, kLedgerRecordSet);
-    // The list pass has just reported a failed open.
-    OpenUnderFilter(set, false);
-    const int n = set.GetRecordCount();
-    AmountSum sum;
-    Text amount;
-    for (int i = 0; i < n; ++i) {
-        amount.clear();
-        set.ReadTextField(kLedgerTextFields[kAmountField], amount);
-        sum.Add(ToNumber(amount));
-        set.MoveNextRecord();
-    }
-    set.CloseRecordSet();
-    ShowTotals(n, sum);
 }

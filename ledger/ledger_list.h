@@ -13,7 +13,6 @@ inline const Text kUseTimeFileName = "recording.ini";
 bool ConnectLedgerDatabase();
 // Refills the list, the totals and the use-time labels under ListFilter.
 void RefreshLedgerList();
-void UpdateLedgerTotals();
 
 // Whether a list item shows its stored record exactly, so that a condition built from its cells
 // finds that record and no other one. False for a row written by another tool whose stored
