@@ -73,9 +73,12 @@ void OpenUnderFilter(RecordSet& set) {
 }
 
 // Adds without the rounding noise that plain addition gathers over many amounts (Neumaier).
+// Beside it runs the plain sum of every amount, which is what stands when the compensated one
+// cannot: past the range of a double its correction becomes inf - inf.
 class AmountSum {
 public:
     void Add(double value) {
+        m_plain += value;
         if (!std::isfinite(value)) return;
         const double t = m_sum + value;
         if (std::fabs(m_sum) >= std::fabs(value)) {
@@ -85,11 +88,18 @@ public:
         }
         m_sum = t;
     }
-    double Total() const { return m_sum + m_compensation; }
+    double Total() const {
+        const double compensated = m_sum + m_compensation;
+        if (std::isfinite(compensated) && std::isfinite(m_plain)) return compensated;
+        // Amounts of both infinities leave the plain sum no number either; the finite amounts
+        // alone still add up to one (m_sum is their plain sum).
+        return std::isnan(m_plain) ? m_sum : m_plain;
+    }
 
 private:
     double m_sum = 0;
     double m_compensation = 0;
+    double m_plain = 0;
 };
 
 // Connects and names what keeps the ledger from being read.

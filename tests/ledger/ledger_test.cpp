@@ -137,28 +137,40 @@ TEST_F(LedgerTest, EmptyTableAndUseTimes) {
 }
 
 TEST_F(LedgerTest, TotalsOfAmountTexts) {
-    struct Case {
+    struct Amounts {
         Text amount;
         int count;
+    };
+    struct Case {
+        std::vector<Amounts> stored;
         Text sum;
     };
-    const Case cases[] = {{"19.9", 10000, "199000"},
-                          {"0.1", 1000, "100"},
-                          {"abc", 1, "0"},
-                          {"12.5元", 1, "12.5"},
-                          {" 3", 1, "3"},
-                          {"1e400", 1, "0"},
-                          {"", 1, "0"}};
+    const Case cases[] = {{{{"19.9", 10000}}, "199000"},
+                          {{{"0.1", 1000}}, "100"},
+                          {{{"abc", 1}}, "0"},
+                          {{{"12.5元", 1}}, "12.5"},
+                          {{{" 3", 1}}, "3"},
+                          // Past the range of a double: the sum says which way, never "nan".
+                          {{{"1e400", 1}}, "inf"},
+                          {{{"1e308", 2}}, "inf"},
+                          {{{"-1e308", 2}, {"5", 1}}, "-inf"},
+                          {{{"1e400", 1}, {"-1e400", 1}, {"7", 1}}, "7"},
+                          {{{"", 1}}, "0"}};
     MakeLedger();
     for (const Case& c : cases) {
+        SCOPED_TRACE(ToQString(c.stored[0].amount).toStdString());
         sqlite3* db = nullptr;
         sqlite3_open(TextToUtf8Bytes(m_path).c_str(), &db);
         sqlite3_exec(db, "DELETE FROM daishou", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        StoreAmounts(c.amount, c.count);
+        int count = 0;
+        for (const Amounts& a : c.stored) {
+            StoreAmounts(a.amount, a.count);
+            count += a.count;
+        }
         RefreshLedgerList();
-        EXPECT_EQ(Caption("标签10"), Count(c.count)) << c.amount;
-        EXPECT_EQ(Caption("标签12"), Sum(c.sum)) << c.amount;
+        EXPECT_EQ(Caption("标签10"), Count(count));
+        EXPECT_EQ(Caption("标签12"), Sum(c.sum));
     }
     EXPECT_EQ(Rows()[0][3], "");  // an empty amount shows an empty cell
 }
