@@ -457,9 +457,21 @@ std::optional<Text> HeaderFault(int fd, std::uintmax_t size) {
     return std::nullopt;
 }
 
-// What keeps the file at path from being connected, before the database opens it. Its kind is
-// looked up first and the header read without blocking, so that a pipe or a device of that name
-// never holds the program up.
+// Opens the file without blocking, so that a pipe or a device of that name never holds the
+// program up; -1 when it cannot.
+struct FileHandle {
+    int fd = -1;
+    explicit FileHandle(const std::string& utf8Path)
+        : fd(::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+};
+
+// What keeps the file at path from being handed to the database: its kind, looked up first, and
+// its size. Its header is judged only once the database has opened it (HeaderFaultAfterOpen).
 std::optional<ConnectResult> FileFault(const std::string& utf8Path) {
     struct stat info {};
     if (::stat(utf8Path.c_str(), &info) != 0) {
@@ -470,22 +482,46 @@ std::optional<ConnectResult> FileFault(const std::string& utf8Path) {
     if (!S_ISREG(info.st_mode)) {
         return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
     }
-    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return ConnectResult{ConnectStatus::Unreadable, {}};
-    const struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const FileHandle file(utf8Path);
+    if (file.fd < 0) return ConnectResult{ConnectStatus::Unreadable, {}};
     // Looked up again on what was opened: the name may have changed hands meanwhile.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return ConnectResult{ConnectStatus::NotFile, "是管道、设备等特殊文件"};
     }
     if (info.st_size == 0) return ConnectResult{ConnectStatus::Empty, {}};
-    if (const std::optional<Text> fault =
-            HeaderFault(fd, static_cast<std::uintmax_t>(info.st_size))) {
-        return ConnectResult{ConnectStatus::NotDatabase, *fault};
-    }
     return std::nullopt;
+}
+
+// The header's verdict on the file as it stands now.
+std::optional<Text> HeaderFaultNow(const std::string& utf8Path) {
+    const FileHandle file(utf8Path);
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return std::nullopt;
+    return HeaderFault(file.fd, static_cast<std::uintmax_t>(info.st_size));
+}
+
+// Judges the file once the database has read it. A save cut off by a crash can leave a header
+// that counts pages the file does not have yet, with the journal that undoes it beside the file:
+// the first read rolls that journal back, so the header is read only after it, and inside the
+// same read transaction, so that no writer changes the file in between.
+std::optional<ConnectResult> HeaderFaultAfterOpen(sqlite3* db, const std::string& utf8Path) {
+    if (!Execute(db, "BEGIN")) return ConnectResult{ConnectStatus::NotDatabase, RefusalOf(db)};
+    bool readable = false;
+    {
+        const Statement read = Prepare(db, "SELECT count(*) FROM sqlite_master");
+        readable = read && sqlite3_step(read.get()) == SQLITE_ROW;
+    }
+    std::optional<ConnectResult> fault;
+    if (!readable) {
+        // The header names what is wrong better than the database does, where it can.
+        const std::optional<Text> header = HeaderFaultNow(utf8Path);
+        fault = ConnectResult{LockedOut(db) ? ConnectStatus::Locked : ConnectStatus::NotDatabase,
+                              header && !LockedOut(db) ? *header : RefusalOf(db)};
+    } else if (const std::optional<Text> header = HeaderFaultNow(utf8Path)) {
+        fault = ConnectResult{ConnectStatus::NotDatabase, *header};
+    }
+    Execute(db, "ROLLBACK");
+    return fault;
 }
 
 std::string CreateIndexSql(const Text& table, const IndexSpec& index) {
@@ -563,6 +599,9 @@ ConnectResult ConnectAccessDatabase(const Text& window, const Text& connection, 
         result.status = LockedOut(db.get()) ? ConnectStatus::Locked : ConnectStatus::NotDatabase;
         result.detail = RefusalOf(db.get());
         return result;
+    }
+    if (std::optional<ConnectResult> fault = HeaderFaultAfterOpen(db.get(), utf8Path)) {
+        return *fault;
     }
     const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
     state->db = std::move(db);

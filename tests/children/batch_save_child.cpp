@@ -2,10 +2,21 @@
 // given as the argument, as a user would, so that a test can kill it in the middle of the save.
 // Writes 'R' to standard output just before the click that saves, and 'D' once it has returned;
 // exits 0 only when the window took every row and closed.
+//
+// With --cut-off-as-the-file-grows it dies (exit code kCutOff) at the one moment of a save that
+// a kill hits only now and then: the first commit that grows the file has written the file's new
+// first page, whose header counts the new pages, but not yet the pages themselves.
 #include <QApplication>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "batch_save_rows.h"
 #include "ledger/batch_add_window.h"
@@ -29,13 +40,74 @@ void Signal(char what) {
     }
 }
 
+// Whether bytes written at offset 0 of fd are a database's first page whose header counts more
+// pages than the file now has.
+bool GrowsTheFile(int fd, const void* bytes, std::size_t size) {
+    static const char kMagic[] = "SQLite format 3";
+    const auto* header = static_cast<const unsigned char*>(bytes);
+    if (size < 100 || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
+    std::uint32_t pageSize = (header[16] << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    const std::uint32_t pages = (std::uint32_t{header[28]} << 24) | (header[29] << 16) |
+                                (header[30] << 8) | header[31];
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 &&
+           std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(info.st_size);
+}
+
+using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+using Pwrite64 = ssize_t (*)(int, const void*, size_t, off64_t);
+using Write = ssize_t (*)(int, const void*, size_t);
+Pwrite g_pwrite = nullptr;
+Pwrite64 g_pwrite64 = nullptr;
+Write g_write = nullptr;
+
+[[noreturn]] void CutOff() { ::_exit(kCutOff); }
+
+ssize_t CuttingPwrite(int fd, const void* bytes, size_t size, off_t at) {
+    const bool grows = at == 0 && GrowsTheFile(fd, bytes, size);
+    const ssize_t written = g_pwrite(fd, bytes, size, at);
+    if (grows) CutOff();
+    return written;
+}
+ssize_t CuttingPwrite64(int fd, const void* bytes, size_t size, off64_t at) {
+    const bool grows = at == 0 && GrowsTheFile(fd, bytes, size);
+    const ssize_t written = g_pwrite64(fd, bytes, size, at);
+    if (grows) CutOff();
+    return written;
+}
+ssize_t CuttingWrite(int fd, const void* bytes, size_t size) {
+    const bool grows = ::lseek(fd, 0, SEEK_CUR) == 0 && GrowsTheFile(fd, bytes, size);
+    const ssize_t written = g_write(fd, bytes, size);
+    if (grows) CutOff();
+    return written;
+}
+
+// The database's own file layer takes its system calls from a table that it lets a test replace;
+// whichever of the three writes it was built to use is cut off.
+void CutOffAsTheFileGrows() {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const auto replace = [vfs](const char* name, auto& original, auto cutting) {
+        original = reinterpret_cast<std::remove_reference_t<decltype(original)>>(
+            vfs->xGetSystemCall(vfs, name));
+        if (original)
+            vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(cutting));
+    };
+    replace("pwrite", g_pwrite, &CuttingPwrite);
+    replace("pwrite64", g_pwrite64, &CuttingPwrite64);
+    replace("write", g_write, &CuttingWrite);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+    const bool cutOff = argc == 3 && std::strcmp(argv[2], "--cut-off-as-the-file-grows") == 0;
+    if (argc != 2 && !cutOff) {
+        std::fprintf(stderr, "usage: %s <program folder> [--cut-off-as-the-file-grows]\n",
+                     argv[0]);
         return 2;
     }
+    if (cutOff) CutOffAsTheFileGrows();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     int faults = 0;

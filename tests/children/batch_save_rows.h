@@ -6,6 +6,8 @@
 #include "platform/text/values.h"
 
 inline constexpr int kBatchSaveRows = 50;
+// The exit code of a child cut off in the middle of a save on purpose.
+inline constexpr int kCutOff = 75;
 
 // Row i from 0: the eight cells in record order, the date last in its stored form.
 inline Texts BatchSaveRow(int i) {

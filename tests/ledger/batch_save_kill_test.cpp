@@ -1,6 +1,7 @@
 // The batch save killed at random moments: wherever the program dies, Record.mdb is still a sound
-// database and each typed row is in it whole or not at all. The save runs in a child program
-// (tests/children) that is killed outright, as a crash or a power cut would stop it.
+// database and each typed row is in it whole or not at all, and the program's own next start
+// lists it. The save runs in a child program (tests/children) that is killed outright, as a crash
+// or a power cut would stop it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +26,8 @@
 
 #include "children/batch_save_rows.h"
 #include "ledger/ledger_record.h"
+#include "ledger_rows.h"
+#include "ledger_window.h"
 #include "platform/forms/qt_text.h"
 
 extern char** environ;
@@ -56,7 +59,8 @@ struct ChildRun {
 };
 
 // Runs the child over folder; with killAfter, kills it that long after it reports the click.
-ChildRun RunChild(const fs::path& folder, std::optional<Clock::duration> killAfter) {
+ChildRun RunChild(const fs::path& folder, std::optional<Clock::duration> killAfter,
+                  const char* option = nullptr) {
     ChildRun run;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -66,7 +70,7 @@ ChildRun RunChild(const fs::path& folder, std::optional<Clock::duration> killAft
     const std::string program = ChildProgram().string();
     const std::string folderArg = folder.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folderArg.c_str()),
-                    nullptr};
+                    const_cast<char*>(option), nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -104,8 +108,8 @@ ChildRun RunChild(const fs::path& folder, std::optional<Clock::duration> killAft
 struct Db {
     sqlite3* db = nullptr;
     explicit Db(const fs::path& path) {
-        // Read-write: a transaction the kill cut off is rolled back from its journal on open,
-        // as the program's own open does.
+        // Read-write: a transaction the kill cut off is rolled back from its journal on open.
+        // The program's own open has been tried on the file as the kill left it by then.
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~Db() { sqlite3_close_v2(db); }
@@ -242,7 +246,67 @@ std::vector<int> ExpectWholeRows(const Left& left) {
     return stored;
 }
 
-TEST(BatchSaveKilled, EveryRowIsStoredWholeOrNotAtAll) {
+// The header's page count against the file's size, read from the bytes as they lie.
+bool HeaderCountsMissingPages(const fs::path& path) {
+    unsigned char header[100] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
+    if (fd >= 0) ::close(fd);
+    if (!read) return false;
+    std::uint32_t pageSize = (header[16] << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    const std::uint32_t pages = (std::uint32_t{header[28]} << 24) | (header[29] << 16) |
+                                (header[30] << 8) | header[31];
+    return std::uint64_t{pages} * pageSize > fs::file_size(path);
+}
+
+class BatchSaveKilled : public LedgerWindowTest {
+protected:
+    // What the program itself makes of a folder as a kill left it: its own connect, which must
+    // take the file without a word (the strict session fails on any message box), then its list.
+    std::vector<std::string> ListedByTheProgram(const fs::path& folder) {
+        SetProgramFolderForTests(FromQString(QString::fromStdString(folder.string())));
+        EXPECT_TRUE(ConnectLedgerDatabase());
+        ListFilter.clear();
+        RefreshLedgerList();
+        SetProgramFolderForTests(Folder());
+        std::vector<std::string> shown;
+        for (const Texts& row : ListedRows()) shown.push_back(Shown(row));
+        return shown;
+    }
+    static std::vector<std::string> ShownRows(const Left& left) {
+        std::vector<std::string> shown;
+        for (const auto& row : left.rows) shown.push_back(Shown(row));
+        return shown;
+    }
+};
+
+// The one moment of a save that refused the ledger at every later start: the first page of a
+// growing commit written, the file not yet grown, the journal that undoes it beside the file.
+TEST_F(BatchSaveKilled, ACommitCutOffAsTheFileGrowsStillOpens) {
+    ASSERT_TRUE(fs::exists(ChildProgram())) << ChildProgram();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path base = temp.path().toStdString();
+    const fs::path ledger = base / "template.mdb";
+    ASSERT_TRUE(CreateLedgerFile(FromQString(QString::fromStdString(ledger.string()))));
+    WriteEarlierRows(ledger);
+    const fs::path folder = Folders(base, "cut", 1, ledger)[0];
+
+    const ChildRun run = RunChild(folder, std::nullopt, "--cut-off-as-the-file-grows");
+    ASSERT_TRUE(run.ready) << "the child ended before its save";
+    ASSERT_EQ(run.exitCode, kCutOff) << "no commit of the save grew the file";
+    ASSERT_TRUE(fs::exists(folder / "Record.mdb-journal"));
+    ASSERT_TRUE(HeaderCountsMissingPages(folder / "Record.mdb"));
+
+    const std::vector<std::string> listed = ListedByTheProgram(folder);
+    const Left left = ReadLeft(folder / "Record.mdb");
+    const std::vector<int> stored = ExpectWholeRows(left);
+    EXPECT_EQ(listed, ShownRows(left));
+    EXPECT_EQ(listed.size(), kEarlierRows.size() + stored.size());
+}
+
+TEST_F(BatchSaveKilled, EveryRowIsStoredWholeOrNotAtAll) {
     ASSERT_TRUE(fs::exists(ChildProgram())) << ChildProgram();
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -289,7 +353,10 @@ TEST(BatchSaveKilled, EveryRowIsStoredWholeOrNotAtAll) {
             ++finishedFirst;
         }
         if (fs::exists(folders[k] / "Record.mdb-journal")) ++leftJournal;
-        const std::vector<int> stored = ExpectWholeRows(ReadLeft(folders[k] / "Record.mdb"));
+        const std::vector<std::string> listed = ListedByTheProgram(folders[k]);
+        const Left left = ReadLeft(folders[k] / "Record.mdb");
+        EXPECT_EQ(listed, ShownRows(left));
+        const std::vector<int> stored = ExpectWholeRows(left);
         if (stored != std::vector<int>(allRows.begin(), allRows.begin() + stored.size()))
             ++outOfOrder;
         ++storedCounts[stored.size()];
