@@ -262,6 +262,16 @@ bool HeaderCountsMissingPages(const fs::path& path) {
 
 class BatchSaveKilled : public LedgerWindowTest {
 protected:
+    // The folders of the runs, and beside them the ledger each starts from: the earlier rows.
+    void SetUp() override {
+        LedgerWindowTest::SetUp();
+        ASSERT_TRUE(fs::exists(ChildProgram())) << ChildProgram();
+        ASSERT_TRUE(m_runs.isValid());
+        const fs::path ledger = fs::path(m_runs.path().toStdString()) / "template.mdb";
+        ASSERT_TRUE(CreateLedgerFile(FromQString(QString::fromStdString(ledger.string()))));
+        WriteEarlierRows(ledger);
+    }
+
     // What the program itself makes of a folder as a kill left it: its own connect, which must
     // take the file without a word (the strict session fails on any message box), then its list.
     std::vector<std::string> ListedByTheProgram(const fs::path& folder) {
@@ -279,18 +289,15 @@ protected:
         for (const auto& row : left.rows) shown.push_back(Shown(row));
         return shown;
     }
+
+    QTemporaryDir m_runs;
 };
 
 // The one moment of a save that refused the ledger at every later start: the first page of a
 // growing commit written, the file not yet grown, the journal that undoes it beside the file.
 TEST_F(BatchSaveKilled, ACommitCutOffAsTheFileGrowsStillOpens) {
-    ASSERT_TRUE(fs::exists(ChildProgram())) << ChildProgram();
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const fs::path base = temp.path().toStdString();
+    const fs::path base = m_runs.path().toStdString();
     const fs::path ledger = base / "template.mdb";
-    ASSERT_TRUE(CreateLedgerFile(FromQString(QString::fromStdString(ledger.string()))));
-    WriteEarlierRows(ledger);
     const fs::path folder = Folders(base, "cut", 1, ledger)[0];
 
     const ChildRun run = RunChild(folder, std::nullopt, "--cut-off-as-the-file-grows");
@@ -307,13 +314,8 @@ TEST_F(BatchSaveKilled, ACommitCutOffAsTheFileGrowsStillOpens) {
 }
 
 TEST_F(BatchSaveKilled, EveryRowIsStoredWholeOrNotAtAll) {
-    ASSERT_TRUE(fs::exists(ChildProgram())) << ChildProgram();
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const fs::path base = temp.path().toStdString();
+    const fs::path base = m_runs.path().toStdString();
     const fs::path ledger = base / "template.mdb";
-    ASSERT_TRUE(CreateLedgerFile(FromQString(QString::fromStdString(ledger.string()))));
-    WriteEarlierRows(ledger);
 
     // Runs left alone, side by side as the killed ones will be: each stores every row in order,
     // and the longest gives the span the kill moments are drawn over.
