@@ -4,6 +4,7 @@
 #include "ledger/delete_records.h"
 #include "ledger/entry_buffer.h"
 #include "ledger/ledger_record.h"
+#include "ledger/selection_filters.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/unit_handles.h"
 
@@ -22,9 +23,17 @@ void RunMenuBarCommand() {
         LoadWindow("BatchAddWindow", kMainWindow, true);
     }
     if (CurrentIcon() == 2) {
-        if (ListView(kMainWindow, kLedgerList).CurrentItem() == -1 ||
-            EditBox(kMainWindow, kEntryTextUnits[0]).Content().empty()) {
+        const bool selected = ListView(kMainWindow, kLedgerList).CurrentItem() != -1;
+        // Another window's refused save leaves its values in the buffer: the window opens on
+        // the selected record as stored, or on the user's own edits of it.
+        if (selected && !EntryBufferHoldsRecord(CurrentRowCondition())) LoadSelectedRecord();
+        if (!selected || EditBox(kMainWindow, kEntryTextUnits[0]).Content().empty()) {
             ShowMessageBox("请选择需要修改的记录后继续");
+            return;
+        }
+        if (const std::optional<DateTime> date = EntryDateNotHeld()) {
+            ShowMessageBox("这条记录的日期 " + ToText(*date) + " 超出本软件能处理的日期范围（" +
+                           EntryDateRange() + "），不能修改。");
             return;
         }
         EditMode = "修改";

@@ -45,6 +45,12 @@ bool SaveBatchRow(int row, const Texts& cells) {
         }
         date = *read;
     }
+    // The buffer's date box would move it to the nearest date it takes, without a word.
+    if (!DateBox::Takes(date)) {
+        ShowMessageBox("第" + ToText(row) + "行的日期超出本软件能处理的范围（" + EntryDateRange() +
+                       "）：" + cells[kDateColumn]);
+        return false;
+    }
     LedgerRecord record;
     for (std::size_t c = 0; c < record.texts.size(); ++c) record.texts[c] = cells[c];
     record.date = date;

@@ -18,10 +18,31 @@ void WriteRecordUnits(const Text& window, const LedgerRecord& record) {
     DateBox(window, kEntryDateUnit).SetValue(record.date);
 }
 
+namespace {
+
+Text g_heldRecord;  // the condition of the stored record whose values the buffer holds
+std::optional<DateTime> g_dateNotHeld;
+
+}  // namespace
+
 LedgerRecord ReadEntryBuffer() { return ReadRecordUnits(kMainWindow); }
 
-void WriteEntryBuffer(const LedgerRecord& record) {
+void WriteEntryBuffer(const LedgerRecord& record, const Text& recordCondition) {
     LedgerRecord dated = record;
     dated.date.hour = dated.date.minute = dated.date.second = 0;
     WriteRecordUnits(kMainWindow, dated);
+    g_heldRecord = recordCondition;
+    g_dateNotHeld.reset();
+    if (!DateBox::Takes(dated.date)) g_dateNotHeld = dated.date;
+}
+
+bool EntryBufferHoldsRecord(const Text& recordCondition) {
+    return !g_heldRecord.empty() && g_heldRecord == recordCondition;
+}
+
+std::optional<DateTime> EntryDateNotHeld() { return g_dateNotHeld; }
+
+Text EntryDateRange() {
+    const DateTime last = DateBox::Latest();
+    return ToText(DateBox::Earliest()) + " 至 " + ToText(DateTime{last.year, last.month, last.day});
 }

@@ -20,7 +20,7 @@ void InitModifyWindow() {
 }
 
 void SaveModifyWindow() {
-    WriteEntryBuffer(ReadRecordUnits(kModifyWindow));
+    WriteEntryBuffer(ReadRecordUnits(kModifyWindow), modifiedRecordCondition);
     UnloadWindow(kModifyWindow);
     EditMode = "修改";
     SelectedRecordCondition = modifiedRecordCondition;

@@ -5,31 +5,34 @@
 #include "ledger/ledger_list.h"
 #include "platform/forms/unit_handles.h"
 
-void LoadSelectedRecord() {
+Text CurrentRowCondition() {
     const ListView list(kMainWindow, kLedgerList);
-    SelectedRecordCondition.clear();
-    const int n = list.ColumnCount();
     const int item = list.CurrentItem();
+    // Its cells would find the row that it looks like; this condition finds nothing.
+    if (!LedgerRowReadsExactly(item)) return kUnreadableRowCondition;
     Texts titles;
     Texts cells;
-    for (int c = 0; c < n; ++c) {
+    for (int c = 0; c < list.ColumnCount(); ++c) {
         titles.push_back(list.ColumnTitle(c));
         cells.push_back(list.CellText(item, c));
     }
+    return SelectedRecordConditionOf(titles, cells);
+}
+
+void LoadSelectedRecord() {
+    const ListView list(kMainWindow, kLedgerList);
+    SelectedRecordCondition = CurrentRowCondition();
     LedgerRecord record;
-    // Its cells would find the row that it looks like: the buffer shows what the list shows, and
-    // the condition finds nothing.
-    if (!LedgerRowReadsExactly(item)) {
-        SelectedRecordCondition = kUnreadableRowCondition;
+    // The buffer shows what the list shows of a row that cannot be read exactly.
+    if (SelectedRecordCondition == kUnreadableRowCondition) {
+        const int item = list.CurrentItem();
         for (std::size_t i = 0; i < record.texts.size(); ++i) {
             record.texts[i] = list.CellText(item, static_cast<int>(i));
         }
-        record.date = ToDateTime(list.CellText(item, n - 1));
-        WriteEntryBuffer(record);
+        record.date = ToDateTime(list.CellText(item, list.ColumnCount() - 1));
+        WriteEntryBuffer(record, SelectedRecordCondition);
         return;
     }
-    SelectedRecordCondition = SelectedRecordConditionOf(titles, cells);
-
     RecordSet set(kMainWindow, kLedgerRecordSet);
     set.OpenTableWhere(kLedgerTable, SelectedRecordCondition);
     for (std::size_t i = 0; i < kLedgerTextFields.size(); ++i) {
@@ -37,7 +40,7 @@ void LoadSelectedRecord() {
     }
     set.ReadDateField(kLedgerDateField, record.date);
     set.CloseRecordSet();
-    WriteEntryBuffer(record);
+    WriteEntryBuffer(record, SelectedRecordCondition);
 }
 
 void ApplyDateRangeFilter(const char* dateBox) {

@@ -140,6 +140,8 @@ void ApplyStoredExtras(QWidget* window) {
             if (!page.isEmpty()) browser->setSource(QUrl(u"qrc:/forms/pages/"_s + page));
         }
         if (auto* date = qobject_cast<QDateTimeEdit*>(unit)) {
+            // The default range starts in 1752 and would move an older date there unseen.
+            date->setDateRange(FirstBoxDate(), LastBoxDate());
             // A date box starts at today unless its layout stores a date.
             if (date->date() == QDate(2000, 1, 1)) {
                 const DateTime now = GetCurrentDateTime();

@@ -30,6 +30,10 @@ inline QDateTime ToQDateTime(const DateTime& value) {
                      QTime(value.hour, value.minute, value.second));
 }
 
+// The dates every date box is given: the widest range a date box takes (none below year 100).
+inline QDate FirstBoxDate() { return QDate(100, 1, 1); }
+inline QDate LastBoxDate() { return QDate(9999, 12, 31); }
+
 // A tool tip takes a text that looks like markup as markup; a cell's text shows as it is.
 inline QString PlainToolTip(const QString& text) {
     return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

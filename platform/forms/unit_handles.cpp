@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <tuple>
+
 #include "platform/forms/byte_limit.h"
 #include "platform/forms/handle_target.h"
 #include "platform/forms/qt_text.h"
@@ -272,6 +274,26 @@ void EditBox::SetMaxBytes(int bytes) const {
 }
 
 // --- date box
+
+DateTime DateBox::Earliest() {
+    const QDate first = FirstBoxDate();
+    return {first.year(), first.month(), first.day()};
+}
+
+DateTime DateBox::Latest() {
+    const QDate last = LastBoxDate();
+    return {last.year(), last.month(), last.day(), 23, 59, 59};
+}
+
+bool DateBox::Takes(const DateTime& value) {
+    const auto fields = [](const DateTime& d) {
+        return std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second);
+    };
+    const DateTime earliest = Earliest();
+    const DateTime latest = Latest();
+    return IsValidDateTime(value) && fields(value) >= fields(earliest) &&
+           fields(value) <= fields(latest);
+}
 
 DateBox::DateBox(const Text& window, const Text& unit)
     : UnitHandle(window, unit, "date box", Is<QDateTimeEdit>) {}

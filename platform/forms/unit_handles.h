@@ -130,6 +130,12 @@ public:
 
 class DateBox : public UnitHandle {
 public:
+    // Every date box takes the dates from Earliest to Latest, both included, and no other: a
+    // value outside them would be set to the nearer end, so callers check with Takes first.
+    static DateTime Earliest();
+    static DateTime Latest();
+    static bool Takes(const DateTime& value);
+
     DateBox(const Text& window, const Text& unit);
     DateTime Value() const;
     void SetValue(const DateTime& value) const;

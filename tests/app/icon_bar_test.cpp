@@ -259,6 +259,133 @@ TEST_F(IconBar, ModifyOpenedOnOneRowSavesThatRowAfterAnAddAndAnotherSelection) {
     });
 }
 
+// Another window's refused save leaves its values in EntryBuffer; the modify window must still
+// open on the selected record as stored, and its save change that record alone. Only the user's
+// own edits of that record, after its modify was refused, come back.
+TEST_F(IconBar, ModifyOpensOnTheSelectedRecordWhateverWasRefusedBefore) {
+    struct Case {
+        const char* refused;
+        std::function<void()> refuse;
+        Text shownAddress;  // 甲's address as the modify window opens
+    };
+    const Case cases[] = {
+        {"an add of another record's waybill",
+         [] {
+             AnswerWindow("AddWindow", [] {
+                 TypeText("AddWindow", "编辑框1", "丙");
+                 TypeText("AddWindow", "编辑框2", "上海");
+                 TypeText("AddWindow", "编辑框8", "W2");
+                 AnswerNextMessageBox();
+                 Click("AddWindow", "按钮1");
+                 CloseByUser("AddWindow");
+             });
+             DoubleClickItem(kMainWindow, kIconBar, 0);
+         },
+         "北京市海淀区"},
+        {"a batch whose every row is refused",
+         [] {
+             AnswerWindow("BatchAddWindow", [] {
+                 const Texts row = {"丙", "上海", "", "", "", "", "W2", ""};
+                 for (int c = 0; c < 8; ++c)
+                     TypeGridCell("BatchAddWindow", "高级表格1", 1, c,
+                                  row[static_cast<std::size_t>(c)]);
+                 AnswerNextMessageBox();  // the duplicate
+                 AnswerNextMessageBox();  // what was saved and what was not
+                 Click("BatchAddWindow", "按钮2");
+                 CloseByUser("BatchAddWindow");
+             });
+             DoubleClickItem(kMainWindow, kIconBar, 1);
+         },
+         "北京市海淀区"},
+        {"a modify of the same record without an address",
+         [] {
+             DoubleClickItem(kMainWindow, kIconBar, 2);
+             TypeText("ModifyWindow", "编辑框2", {});
+             AnswerNextMessageBox();
+             Click("ModifyWindow", "按钮1");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Run([&] {
+            RecordSet set(kMainWindow, kLedgerRecordSet);
+            set.OpenTable(kLedgerTable);
+            for (int n = set.GetRecordCount(); n > 0; --n) {
+                set.DeleteCurrentRecord();
+                set.MoveNextRecord();
+            }
+            set.CloseRecordSet();
+            ListTwoRecords();
+            c.refuse();
+            ASSERT_EQ(ListView(kMainWindow, kLedgerList).CurrentItem(), 0);
+
+            DoubleClickItem(kMainWindow, kIconBar, 2);
+            ASSERT_TRUE(IsWindowLoaded("ModifyWindow"));
+            EXPECT_EQ(EditBox("ModifyWindow", "编辑框1").Content(), "甲");
+            EXPECT_EQ(EditBox("ModifyWindow", "编辑框2").Content(), c.shownAddress);
+            EXPECT_EQ(EditBox("ModifyWindow", "编辑框8").Content(), "W1");
+            TypeText("ModifyWindow", "编辑框2", "新地址");
+            Click("ModifyWindow", "按钮1");
+
+            const ListView list(kMainWindow, kLedgerList);
+            ASSERT_EQ(list.ItemCount(), 2);
+            EXPECT_EQ(list.CellText(0, 0), "甲");
+            EXPECT_EQ(list.CellText(0, 1), "新地址");
+            EXPECT_EQ(list.CellText(0, 6), "W1");
+            EXPECT_EQ(list.CellText(1, 0), "乙");
+            EXPECT_EQ(list.CellText(1, 1), "北京市海淀区");
+            EXPECT_EQ(list.CellText(1, 6), "W2");
+        });
+    }
+}
+
+// A date box takes no date before 0100-01-01: a record dated earlier is not opened for a modify
+// that would store another date, and a later one keeps its date through it.
+TEST_F(IconBar, ModifyKeepsARecordsDateOrRefusesIt) {
+    struct Case {
+        DateTime stored;
+        bool opens;
+    };
+    const Case cases[] = {{{1, 1, 1}, false},        {{99, 3, 5}, false},
+                          {{100, 1, 1}, true},       {{500, 1, 1}, true},
+                          {{1752, 9, 13}, true},     {{1752, 9, 14}, true},
+                          {{9999, 12, 31}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToQString(ToText(c.stored)).toStdString());
+        Run([&] {
+            RecordSet set(kMainWindow, kLedgerRecordSet);
+            set.OpenTable(kLedgerTable);
+            for (int n = set.GetRecordCount(); n > 0; --n) {
+                set.DeleteCurrentRecord();
+                set.MoveNextRecord();
+            }
+            set.CloseRecordSet();
+            LedgerRecord record = Record("甲", "W1");
+            record.date = c.stored;
+            Store(record);
+            RefreshLedgerList();
+            SelectItem(kMainWindow, kLedgerList, 0);
+            if (!c.opens) AnswerNextMessageBox();
+            DoubleClickItem(kMainWindow, kIconBar, 2);
+            EXPECT_EQ(IsWindowLoaded("ModifyWindow"), c.opens);
+            if (c.opens) {
+                TypeText("ModifyWindow", "编辑框4", "99");
+                Click("ModifyWindow", "按钮1");
+            } else {
+                ASSERT_FALSE(MessageBoxes().empty());
+                EXPECT_EQ(MessageBoxes().back().text,
+                          "这条记录的日期 " + ToText(c.stored) +
+                              " 超出本软件能处理的日期范围（0100-01-01 至 9999-12-31），不能修改。");
+            }
+            const ListView list(kMainWindow, kLedgerList);
+            ASSERT_EQ(list.ItemCount(), 1);
+            EXPECT_EQ(list.CellText(0, 3), c.opens ? "99" : "10");
+            EXPECT_EQ(list.CellText(0, 7), ToText(c.stored));
+        });
+    }
+}
+
 struct Centring {
     int outerWidth, outerHeight, innerWidth, innerHeight, left, top;
 };

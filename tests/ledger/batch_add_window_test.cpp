@@ -297,6 +297,38 @@ TEST_F(BatchAddWindowTest, DateCells) {
     EXPECT_EQ(Listed().size(), stored);
 }
 
+// A date reaches the file as typed, or, where a date box cannot hold it, the row is refused with
+// its number: the buffer's date box used to move it to 1752-09-14 without a word.
+TEST_F(BatchAddWindowTest, DatesThatABoxCannotHoldAreRefusedTheOthersKept) {
+    const struct {
+        Text typed;
+        bool stored;
+    } cases[] = {{"0001-01-01", false}, {"0099-03-05", false}, {"0100-01-01", true},
+                 {"0226-02-03", true},  {"1000-01-01", true},  {"1752-09-13", true},
+                 {"1752-09-14", true},  {"9999-12-31", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToQString(c.typed).toStdString());
+        const Text waybill = "R" + ToText(++n);
+        const std::size_t before = Listed().size();
+        const std::size_t messages = Messages().size();
+        InWindow([&] {
+            TypeRow(1, Row("甲", waybill, c.typed));
+            Save(c.stored ? 0 : 2);
+        });
+        if (c.stored) {
+            ASSERT_EQ(Listed().size(), before + 1);
+            EXPECT_EQ(Listed().back(), Row("甲", waybill, c.typed));
+        } else {
+            EXPECT_EQ(Listed().size(), before);
+            ASSERT_EQ(Messages().size(), messages + 2);
+            EXPECT_EQ(Messages()[messages], "第1行的日期超出本软件能处理的范围（0100-01-01 至 "
+                                            "9999-12-31）：" +
+                                                c.typed);
+        }
+    }
+}
+
 TEST_F(BatchAddWindowTest, HostileTextsAreStoredExactly) {
     ExpectStoredExactly({
         {"O'Brien", "' or '1'='1", "50%", "a_b", "\"引号\"", "x'; DROP TABLE daishou; --", "H1'",
