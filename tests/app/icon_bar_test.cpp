@@ -60,6 +60,17 @@ protected:
         return RunProgramInRuntime(RunProgram);
     }
 
+    // Each case of a table starts from an empty ledger.
+    static void EmptyLedger() {
+        RecordSet set(kMainWindow, kLedgerRecordSet);
+        set.OpenTable(kLedgerTable);
+        for (int n = set.GetRecordCount(); n > 0; --n) {
+            set.DeleteCurrentRecord();
+            set.MoveNextRecord();
+        }
+        set.CloseRecordSet();
+    }
+
     // Two records in the list; the first one selected unless told otherwise.
     static void ListTwoRecords(bool select = true) {
         Store(Record("甲", "W1"));
@@ -309,13 +320,7 @@ TEST_F(IconBar, ModifyOpensOnTheSelectedRecordWhateverWasRefusedBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         Run([&] {
-            RecordSet set(kMainWindow, kLedgerRecordSet);
-            set.OpenTable(kLedgerTable);
-            for (int n = set.GetRecordCount(); n > 0; --n) {
-                set.DeleteCurrentRecord();
-                set.MoveNextRecord();
-            }
-            set.CloseRecordSet();
+            EmptyLedger();
             ListTwoRecords();
             c.refuse();
             ASSERT_EQ(ListView(kMainWindow, kLedgerList).CurrentItem(), 0);
@@ -354,13 +359,7 @@ TEST_F(IconBar, ModifyKeepsARecordsDateOrRefusesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(ToQString(ToText(c.stored)).toStdString());
         Run([&] {
-            RecordSet set(kMainWindow, kLedgerRecordSet);
-            set.OpenTable(kLedgerTable);
-            for (int n = set.GetRecordCount(); n > 0; --n) {
-                set.DeleteCurrentRecord();
-                set.MoveNextRecord();
-            }
-            set.CloseRecordSet();
+            EmptyLedger();
             LedgerRecord record = Record("甲", "W1");
             record.date = c.stored;
             Store(record);
