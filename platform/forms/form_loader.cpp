@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,9 +81,23 @@ QRect StoredWindowRect(const QByteArray& layout) {
     return rect;
 }
 
+// The stored layouts were drawn for a 12-pixel type whose ASCII characters are exactly half as
+// wide as a Chinese character, and their own font name stands for the same type at its size: a
+// wider type cuts captions and cells. A machine without it is told so once.
+void UseLayoutType() {
+    QFont::insertSubstitution(u"宋体"_s, WindowFontFamily());
+    QFont type(WindowFontFamily());
+    type.setPixelSize(12);
+    if (QFontInfo(type).family() != WindowFontFamily())
+        qWarning("the windows' type %s is not installed; captions may be cut",
+                 qPrintable(WindowFontFamily()));
+    QApplication::setFont(type);
+}
+
 // Every window carries the program's icon, and icons come from the desktop's theme, which an
 // offscreen or bare session does not name.
 void PrepareLook() {
+    UseLayoutType();
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor") {
         QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << u"/usr/share/icons"_s);
         QIcon::setThemeName(u"Adwaita"_s);
@@ -202,6 +218,8 @@ void ApplyBorderStyle(QWidget* window) {
 }
 
 }  // namespace
+
+QString WindowFontFamily() { return u"WenQuanYi Zen Hei Mono"_s; }
 
 QWidget* LoadForm(const Text& window) {
     static const bool ready = (PrepareLook(), true);
