@@ -1,5 +1,6 @@
 #include "platform/forms/form_loader.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +22,8 @@
 #include <QUiLoader>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 #include "platform/forms/byte_limit.h"
 #include "platform/forms/grid_view.h"
@@ -120,15 +123,20 @@ QIcon StandardIcon(const QString& name) {
     return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(value));
 }
 
-// A picture box shows its icon from the theme, or the style's stand-in where the theme has none.
+// A picture box shows its icon from the theme, or the style's stand-in where the theme has none;
+// an icon keeps its shape, centred in a box that is not square, where a stored picture fills it.
 void ShowStoredPicture(QLabel* picture) {
-    picture->setScaledContents(true);
     const QString theme = picture->property("themeIcon").toString();
-    if (theme.isEmpty()) return;
+    if (theme.isEmpty()) {
+        picture->setScaledContents(true);
+        return;
+    }
+    const QSize square(std::min(picture->width(), picture->height()),
+                       std::min(picture->width(), picture->height()));
     QIcon icon = QIcon::fromTheme(theme);
-    if (!HasImage(icon, picture->size()))
-        icon = StandardIcon(picture->property("fallbackIcon").toString());
-    picture->setPixmap(icon.pixmap(picture->size()));
+    if (!HasImage(icon, square)) icon = StandardIcon(picture->property("fallbackIcon").toString());
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(icon.pixmap(square));
 }
 
 // What a .ui property cannot say is a dynamic property; this applies each of them.
@@ -169,6 +177,11 @@ void ApplyStoredExtras(QWidget* window) {
         if (auto* combo = qobject_cast<QComboBox*>(unit)) {
             // A combo with a placeholder starts with nothing picked.
             if (!combo->placeholderText().isEmpty()) combo->setCurrentIndex(-1);
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(unit);
+            button && !HasImage(button->icon(), button->iconSize())) {
+            const QIcon fallback = StandardIcon(button->property("fallbackIcon").toString());
+            if (!fallback.isNull()) button->setIcon(fallback);
         }
         if (unit->property("nonVisual").toBool()) unit->hide();
         if (unit->property("unitKind").toString() == u"picture") {
