@@ -1,4 +1,6 @@
 // Unit properties by meaning: the common geometry and state, then each kind's own.
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/forms/runtime_internal.h"
@@ -45,6 +47,35 @@ const char* PropertyName(UnitProperty property) {
 QWidget* PlacementParent(const QWidget* widget) {
     if (!widget->isWindow()) return nullptr;
     return qvariant_cast<QWidget*>(widget->property("childOf"));
+}
+
+// Where the focus went when the program disabled the unit that had it: Qt passes it on to the
+// next unit (a button disabled for the length of its own work hands it to whatever follows).
+struct PassedFocus {
+    QPointer<QWidget> owner;   // the unit that had it first
+    QPointer<QWidget> landed;  // where Qt put it last
+};
+constexpr char kPassedFocus[] = "passedFocus";
+
+// The focus comes back to the unit when the program enables it again, unless the user has put
+// it elsewhere meanwhile.
+void SetDisabledKeepingFocus(QWidget* w, bool disabled) {
+    QWidget* window = w->window();
+    auto passed = window->property(kPassedFocus).value<PassedFocus>();
+    if (disabled) {
+        const bool hadFocus = w->isEnabled() && window->focusWidget() == w;
+        w->setEnabled(false);
+        if (!hadFocus) return;
+        // Passed on again by the unit it went to, it still belongs to the first.
+        if (!passed.owner || passed.landed != w) passed.owner = w;
+        passed.landed = window->focusWidget();
+        window->setProperty(kPassedFocus, QVariant::fromValue(passed));
+        return;
+    }
+    w->setEnabled(true);
+    if (passed.owner != w) return;
+    if (window->focusWidget() == passed.landed) w->setFocus(Qt::OtherFocusReason);
+    window->setProperty(kPassedFocus, QVariant());
 }
 
 std::optional<PropertyValue> GetCommon(const QWidget* w, UnitProperty property) {
@@ -97,7 +128,7 @@ bool SetCommon(QWidget* w, UnitProperty property, const PropertyValue& value) {
             return true;
         case UnitProperty::Disabled:
             if (!flag) return false;
-            w->setEnabled(!*flag);
+            SetDisabledKeepingFocus(w, *flag);
             return true;
         default:
             return false;
