@@ -72,6 +72,41 @@ const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent e
     return found == byUnit->second.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// Runs an action once, when its window next becomes the active window.
+class OnActivation : public QObject {
+public:
+    OnActivation(QWidget* window, QObject* context, std::function<void()> action)
+        : QObject(context), m_window(window), m_action(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+            m_action();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_action;
+};
+
+}  // namespace
+
+void WhenWindowActive(QWidget* window, QObject* context, std::function<void()> action) {
+    if (window->isActiveWindow()) {
+        action();
+        return;
+    }
+    new OnActivation(window, context, std::move(action));
+    if (window->isVisible()) window->activateWindow();
+}
+
 QWidget* FindWindow(const Text& window) {
     auto& windows = state().windows;
     const auto found = windows.find(window);
