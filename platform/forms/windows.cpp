@@ -234,10 +234,15 @@ void MakeChildWindow(const Text& child, const Text& parent) {
     QWidget* inner = FindUnitWidget(child, {});
     QWidget* outer = FindUnitWidget(parent, {});
     // It stays a framed window that the user can close, owned by and kept over its parent;
-    // its place counts within the parent's client area.
-    inner->setParent(outer, inner->windowFlags() | Qt::Window);
+    // its place counts within the parent's client area. A new owner hides a shown window and
+    // may remake it on the screen, and a window manager given a window that shows, hides and
+    // shows again at once may leave it unshown: a window owned already is left as it is.
+    if (inner->parentWidget() != outer) {
+        const bool shown = inner->isVisible();
+        inner->setParent(outer, inner->windowFlags() | Qt::Window);
+        if (shown) inner->show();
+    }
     inner->setProperty("childOf", QVariant::fromValue(outer));
-    inner->show();
 }
 
 namespace {
