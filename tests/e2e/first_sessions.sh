@@ -249,8 +249,8 @@ click_login() {
     click "$id" "$1" "$2"
 }
 
-# The login window opens with its user list dropped down: the user picks the first name there,
-# then types the password.
+# The login window opens with its user list dropped down and the keyboard: the user picks the
+# first name there, then types the password at once, without a click into the window first.
 log_in() {
     await_window "$1"
     login=$window
@@ -259,7 +259,6 @@ log_in() {
     shot "$2"
     click "$list" 100 10
     wait_for "the user list to close" is_gone "$list"
-    click_login 224 92
     type_text "$3"
     click_login 90 149
 }
