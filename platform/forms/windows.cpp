@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    QWidget* m_window;
+    QPointer<QWidget> m_window;
     std::function<void()> m_action;
 };
 
