@@ -55,8 +55,10 @@ void InitLoginWindow() {
     const WindowHandle window(kLoginWindow);
     if (VerifyPassword(kInitialPassword, SuperUserPassword))
         window.SetCaption(window.Caption() + "-超级用户初始密码是" + kInitialPassword);
-    // The list drops down over the shown window, not over a window still hidden.
+    // The list drops down over the shown window, not over a window still hidden; the password is
+    // typed right after the pick, so the keyboard waits in its box.
     window.SetVisible(true);
+    EditBox(kLoginWindow, kPasswordBox).Focus();
     users.DropDown();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/forms/busy_cursor.h"
+#include "platform/forms/runtime.h"
 #include "platform/forms/unit_handles.h"
 #include "platform/text/html_text.h"
 #include "web/com_http_request.h"
@@ -58,6 +59,11 @@ void RunOfficeLookup() {
         page = ComHttpRequestText(kOfficeDirectoryUrl, &method, body, nullptr, nullptr, nullptr,
                                   nullptr, false, 0, nullptr, {}, &status);
     }
+    // The request handles no events, so a close asked for meanwhile is still waiting; a message box
+    // would block it and leave the window open, so it is handled now and ends the lookup.
+    ProcessPendingEvents();
+    if (!window.IsOpen()) return;
+
     // An empty answer or an error page is a failed request, not a directory without the office.
     if (page.empty() || status >= 400) {
         ShowMessageBox(kOfficeLookupFailedMessage, kWarningMessage, "提示");

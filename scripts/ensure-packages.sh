@@ -12,12 +12,13 @@ packages=(
     qt6-translations-l10n
     libsqlite3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev
     googletest libgtest-dev
-    poppler-utils fonts-wqy-microhei adwaita-icon-theme
+    poppler-utils fonts-wqy-microhei fonts-wqy-zenhei adwaita-icon-theme
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick python3 iproute2 util-linux
 )
 tools=(g++ cmake ninja pkg-config pdftotext
     Xvfb openbox xdotool xwininfo xprop xmodmap import python3 ip unshare)
-files=(/usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/icons/Adwaita/index.theme
+files=(/usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+    /usr/share/icons/Adwaita/index.theme
     /usr/share/qt6/translations/qtbase_zh_CN.qm)
 
 probe_dir=$(mktemp -d)

@@ -1,11 +1,14 @@
 #include "platform/forms/form_loader.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,8 @@
 #include <QUiLoader>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 #include "platform/forms/byte_limit.h"
 #include "platform/forms/grid_view.h"
@@ -79,9 +84,23 @@ QRect StoredWindowRect(const QByteArray& layout) {
     return rect;
 }
 
+// The stored layouts were drawn for a 12-pixel type whose ASCII characters are exactly half as
+// wide as a Chinese character, and their own font name stands for the same type at its size: a
+// wider type cuts captions and cells. A machine without it is told so once.
+void UseLayoutType() {
+    QFont::insertSubstitution(u"宋体"_s, WindowFontFamily());
+    QFont type(WindowFontFamily());
+    type.setPixelSize(12);
+    if (QFontInfo(type).family() != WindowFontFamily())
+        qWarning("the windows' type %s is not installed; captions may be cut",
+                 qPrintable(WindowFontFamily()));
+    QApplication::setFont(type);
+}
+
 // Every window carries the program's icon, and icons come from the desktop's theme, which an
 // offscreen or bare session does not name.
 void PrepareLook() {
+    UseLayoutType();
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor") {
         QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << u"/usr/share/icons"_s);
         QIcon::setThemeName(u"Adwaita"_s);
@@ -104,15 +123,20 @@ QIcon StandardIcon(const QString& name) {
     return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(value));
 }
 
-// A picture box shows its icon from the theme, or the style's stand-in where the theme has none.
+// A picture box shows its icon from the theme, or the style's stand-in where the theme has none;
+// an icon keeps its shape, centred in a box that is not square, where a stored picture fills it.
 void ShowStoredPicture(QLabel* picture) {
-    picture->setScaledContents(true);
     const QString theme = picture->property("themeIcon").toString();
-    if (theme.isEmpty()) return;
+    if (theme.isEmpty()) {
+        picture->setScaledContents(true);
+        return;
+    }
+    const QSize square(std::min(picture->width(), picture->height()),
+                       std::min(picture->width(), picture->height()));
     QIcon icon = QIcon::fromTheme(theme);
-    if (!HasImage(icon, picture->size()))
-        icon = StandardIcon(picture->property("fallbackIcon").toString());
-    picture->setPixmap(icon.pixmap(picture->size()));
+    if (!HasImage(icon, square)) icon = StandardIcon(picture->property("fallbackIcon").toString());
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(icon.pixmap(square));
 }
 
 // What a .ui property cannot say is a dynamic property; this applies each of them.
@@ -155,6 +179,11 @@ void ApplyStoredExtras(QWidget* window) {
         if (auto* combo = qobject_cast<QComboBox*>(unit)) {
             // A combo with a placeholder starts with nothing picked.
             if (!combo->placeholderText().isEmpty()) combo->setCurrentIndex(-1);
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(unit);
+            button && !HasImage(button->icon(), button->iconSize())) {
+            const QIcon fallback = StandardIcon(button->property("fallbackIcon").toString());
+            if (!fallback.isNull()) button->setIcon(fallback);
         }
         if (unit->property("nonVisual").toBool()) unit->hide();
         if (unit->property("unitKind").toString() == u"picture") {
@@ -204,6 +233,8 @@ void ApplyBorderStyle(QWidget* window) {
 }
 
 }  // namespace
+
+QString WindowFontFamily() { return u"WenQuanYi Zen Hei Mono"_s; }
 
 QWidget* LoadForm(const Text& window) {
     static const bool ready = (PrepareLook(), true);

@@ -7,6 +7,9 @@
 
 namespace runtime_detail {
 
+// The type of every window, which the layouts' own font name stands for too.
+QString WindowFontFamily();
+
 // The window's widget, not yet shown; a missing or broken layout is a runtime fault.
 QWidget* LoadForm(const Text& window);
 

@@ -31,7 +31,8 @@ void UnloadWindow(const Text& window);
 void RefuseClose();
 bool IsWindowLoaded(const Text& window);
 void MaximiseWindow(const Text& window);
-// Makes child a child window inside parent's client area.
+// Makes child a child window inside parent's client area: its left and top then count where its
+// own client area lies within parent's.
 void MakeChildWindow(const Text& child, const Text& parent);
 
 enum MessageBoxStyle : int {

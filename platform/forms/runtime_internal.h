@@ -108,6 +108,10 @@ inline bool IsUnitVisible(const QWidget* widget) {
     return widget->isVisible() || (!widget->isHidden() && !widget->isWindow());
 }
 
+// Runs action now when window is the active window, else once it has become so (asking for it),
+// unless context is gone by then. A popup opened over a window that has not yet got the keyboard
+// takes the activation, and the window then never gets the keyboard.
+void WhenWindowActive(QWidget* window, QObject* context, std::function<void()> action);
 // Closes a window: the close-request event only when the user asked, then the destroyed event.
 void CloseWindow(const Text& window, bool byUser);
 void ShowFault(const RuntimeFault& fault);

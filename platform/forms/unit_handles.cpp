@@ -241,7 +241,10 @@ void ComboBox::SetContent(const Text& text) const {
     ThrowIfEnding();
 }
 
-void ComboBox::DropDown() const { Resolve<QComboBox>(*m_target)->showPopup(); }
+void ComboBox::DropDown() const {
+    auto* combo = Resolve<QComboBox>(*m_target);
+    WhenWindowActive(combo->window(), combo, [combo] { combo->showPopup(); });
+}
 
 // --- tab control
 

@@ -1,4 +1,6 @@
 // Unit properties by meaning: the common geometry and state, then each kind's own.
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/forms/runtime_internal.h"
@@ -47,12 +49,58 @@ QWidget* PlacementParent(const QWidget* widget) {
     return qvariant_cast<QWidget*>(widget->property("childOf"));
 }
 
+// Where a unit lies within its parent. A window on the desktop counts its frame, so that a place
+// keeps it on the screen. A window placed inside another counts its client area within that
+// window's, as its width and height do: the frame is the window manager's, which tells its size
+// only some time after the window shows, so a place that counted it moved a window placed just
+// after showing once the size was known.
+QPoint PlaceOf(const QWidget* w) {
+    if (QWidget* parent = PlacementParent(w)) return parent->mapFromGlobal(w->geometry().topLeft());
+    return w->isWindow() ? w->pos() : w->geometry().topLeft();
+}
+
+void MoveTo(QWidget* w, const QPoint& place) {
+    if (QWidget* parent = PlacementParent(w)) {
+        w->setGeometry(QRect(parent->mapToGlobal(place), w->size()));
+        return;
+    }
+    w->move(place);
+}
+
+// Where the focus went when the program disabled the unit that had it: Qt passes it on to the
+// next unit (a button disabled for the length of its own work hands it to whatever follows).
+struct PassedFocus {
+    QPointer<QWidget> owner;   // the unit that had it first
+    QPointer<QWidget> landed;  // where Qt put it last
+};
+constexpr char kPassedFocus[] = "passedFocus";
+
+// The focus comes back to the unit when the program enables it again, unless the user has put
+// it elsewhere meanwhile.
+void SetDisabledKeepingFocus(QWidget* w, bool disabled) {
+    QWidget* window = w->window();
+    auto passed = window->property(kPassedFocus).value<PassedFocus>();
+    if (disabled) {
+        const bool hadFocus = w->isEnabled() && window->focusWidget() == w;
+        w->setEnabled(false);
+        if (!hadFocus) return;
+        // Passed on again by the unit it went to, it still belongs to the first.
+        if (!passed.owner || passed.landed != w) passed.owner = w;
+        passed.landed = window->focusWidget();
+        window->setProperty(kPassedFocus, QVariant::fromValue(passed));
+        return;
+    }
+    w->setEnabled(true);
+    if (passed.owner != w) return;
+    if (window->focusWidget() == passed.landed) w->setFocus(Qt::OtherFocusReason);
+    window->setProperty(kPassedFocus, QVariant());
+}
+
 std::optional<PropertyValue> GetCommon(const QWidget* w, UnitProperty property) {
     switch (property) {
         case UnitProperty::Left:
         case UnitProperty::Top: {
-            QPoint place = w->isWindow() ? w->pos() : w->geometry().topLeft();
-            if (QWidget* parent = PlacementParent(w)) place = parent->mapFromGlobal(place);
+            const QPoint place = PlaceOf(w);
             return property == UnitProperty::Left ? place.x() : place.y();
         }
         case UnitProperty::Width:
@@ -75,12 +123,9 @@ bool SetCommon(QWidget* w, UnitProperty property, const PropertyValue& value) {
         case UnitProperty::Left:
         case UnitProperty::Top: {
             if (!number) return false;
-            QPoint place = w->isWindow() ? w->pos() : w->geometry().topLeft();
-            QWidget* parent = PlacementParent(w);
-            if (parent) place = parent->mapFromGlobal(place);
+            QPoint place = PlaceOf(w);
             (property == UnitProperty::Left ? place.rx() : place.ry()) = *number;
-            if (parent) place = parent->mapToGlobal(place);
-            w->move(place);
+            MoveTo(w, place);
             return true;
         }
         case UnitProperty::Width:
@@ -97,7 +142,7 @@ bool SetCommon(QWidget* w, UnitProperty property, const PropertyValue& value) {
             return true;
         case UnitProperty::Disabled:
             if (!flag) return false;
-            w->setEnabled(!*flag);
+            SetDisabledKeepingFocus(w, *flag);
             return true;
         default:
             return false;

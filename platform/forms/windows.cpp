@@ -72,6 +72,41 @@ const Handler* FindUnitHandler(const Text& window, const Text& unit, UnitEvent e
     return found == byUnit->second.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// Runs an action once, when its window next becomes the active window.
+class OnActivation : public QObject {
+public:
+    OnActivation(QWidget* window, QObject* context, std::function<void()> action)
+        : QObject(context), m_window(window), m_action(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+            m_action();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_action;
+};
+
+}  // namespace
+
+void WhenWindowActive(QWidget* window, QObject* context, std::function<void()> action) {
+    if (window->isActiveWindow()) {
+        action();
+        return;
+    }
+    new OnActivation(window, context, std::move(action));
+    if (window->isVisible()) window->activateWindow();
+}
+
 QWidget* FindWindow(const Text& window) {
     auto& windows = state().windows;
     const auto found = windows.find(window);
@@ -199,10 +234,15 @@ void MakeChildWindow(const Text& child, const Text& parent) {
     QWidget* inner = FindUnitWidget(child, {});
     QWidget* outer = FindUnitWidget(parent, {});
     // It stays a framed window that the user can close, owned by and kept over its parent;
-    // its place counts within the parent's client area.
-    inner->setParent(outer, inner->windowFlags() | Qt::Window);
+    // its place counts within the parent's client area. A new owner hides a shown window and
+    // may remake it on the screen, and a window manager given a window that shows, hides and
+    // shows again at once may leave it unshown: a window owned already is left as it is.
+    if (inner->parentWidget() != outer) {
+        const bool shown = inner->isVisible();
+        inner->setParent(outer, inner->windowFlags() | Qt::Window);
+        if (shown) inner->show();
+    }
     inner->setProperty("childOf", QVariant::fromValue(outer));
-    inner->show();
 }
 
 namespace {

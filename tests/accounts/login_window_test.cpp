@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QWidget>
 
 #include "accounts/accounts_bindings.h"
@@ -28,6 +29,12 @@ QWidget* LoginWidget() { return ShownWindow(kWindow); }
 
 QComboBox* UserList() { return LoginWidget()->findChild<QComboBox*>(ToQString("组合框1")); }
 QLineEdit* PasswordBox() { return LoginWidget()->findChild<QLineEdit*>(ToQString("用户密码")); }
+
+// Whether the user list drops down, as a user sees it: once the window has the keyboard, which
+// comes with the window system's next events.
+bool ListDropsDown() {
+    return QTest::qWaitFor([] { return UserList()->view()->isVisible(); }, 60000);
+}
 
 class LoginWindow : public AccountsTest {
 protected:
@@ -75,7 +82,7 @@ TEST_F(LoginWindow, ListsTheSuperUserThenRecordsTwoToNInOrder) {
             for (int i = 0; i < list->count(); ++i)
                 listed.push_back(FromQString(list->itemText(i)));
             picked = list->currentIndex();
-            droppedDown = list->view()->isVisible();
+            droppedDown = ListDropsDown();
             CloseByUser(kWindow);
         }));
         EXPECT_EQ(listed, c.listed);
@@ -192,7 +199,7 @@ TEST_F(LoginWindow, AfterEachMessageTheWindowIsShownOnTopWithTheFocusInThePasswo
         Click(kWindow, "确定");  // nobody picked
         ASSERT_NE(LoginWidget(), nullptr) << "the window was hidden";
         EXPECT_TRUE(LoginWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_TRUE(UserList()->view()->isVisible()) << "the list drops down again";
+        EXPECT_TRUE(ListDropsDown()) << "the list drops down again";
 
         test_users::PickUser(1);
         TypeText(kWindow, "用户密码", "wrong");
@@ -209,6 +216,31 @@ TEST_F(LoginWindow, AfterEachMessageTheWindowIsShownOnTopWithTheFocusInThePasswo
     EXPECT_TRUE(passed);
     EXPECT_EQ(CurrentUser, "张三");
     EXPECT_EQ(MessageTexts(), (std::vector<Text>{kPickAUser, kWrongPassword}));
+}
+
+// The window has the keyboard when its list drops down at the start, and a user who picks a name
+// there types the password at once, without a click.
+TEST_F(LoginWindow, AfterThePickAtTheStartThePasswordIsTypedAtOnce) {
+    test_users::WriteUsers(Folder(), {{"超级用户", "793"}, {"张三", "abc"}});
+    const bool passed = RunLogin([&] {
+        ASSERT_TRUE(ListDropsDown());
+        EXPECT_EQ(QApplication::activeWindow(), LoginWidget())
+            << "the list came before the keyboard";
+        QComboBox* users = UserList();
+        // A click on the second name in the dropped-down list.
+        QAbstractItemView* names = users->view();
+        QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                          names->visualRect(names->model()->index(1, 0)).center());
+        ASSERT_FALSE(names->isVisible());
+        EXPECT_EQ(users->currentIndex(), 1);
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, nullptr) << "nothing has the keyboard";
+        QTest::keyClicks(keyboard, QStringLiteral("abc"));
+        EXPECT_EQ(FromQString(PasswordBox()->text()), "abc");
+        Click(kWindow, "确定");
+    });
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(CurrentUser, "张三");
 }
 
 TEST_F(LoginWindow, PasswordBoxTakesTenBytesOfWholeCharacters) {

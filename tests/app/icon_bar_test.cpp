@@ -145,10 +145,30 @@ TEST_F(IconBar, ModifyNeedsASelectedRecordWithACustomerName) {
     }
 }
 
+// Counts the hidings of the windows of a name: a window shown, hidden and shown again at once
+// may be left unshown by a window manager.
+class HideCounter : public QObject {
+public:
+    explicit HideCounter(const Text& window) : m_window(ToQString(window)) {
+        qApp->installEventFilter(this);
+    }
+    ~HideCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched->objectName() == m_window) ++hides;
+        return false;
+    }
+    int hides = 0;
+
+private:
+    QString m_window;
+};
+
 TEST_F(IconBar, ModifyOpensOneCentredChildAndTheMainWindowStaysUsable) {
     Run([] {
         ListTwoRecords();
+        const HideCounter counter("ModifyWindow");
         DoubleClickItem(kMainWindow, kIconBar, 2);
+        EXPECT_EQ(counter.hides, 0) << "shown, hidden and shown again";
         EXPECT_EQ(EditMode, "修改");
         QWidget* modify = OpenWindow("ModifyWindow");
         ASSERT_NE(modify, nullptr);
@@ -159,6 +179,9 @@ TEST_F(IconBar, ModifyOpensOneCentredChildAndTheMainWindowStaysUsable) {
         const Unit inner("ModifyWindow");
         EXPECT_EQ(inner.Left(), static_cast<int>(main.Width() / 2.0 - inner.Width() / 2.0));
         EXPECT_EQ(inner.Top(), static_cast<int>(main.Height() / 2.0 - inner.Height() / 2.0));
+        // Its place is its client area's within the main window's, whatever its frame is.
+        const QPoint place(inner.Left(), inner.Top());
+        EXPECT_EQ(modify->geometry().topLeft(), OpenWindow(kMainWindow)->mapToGlobal(place));
         EXPECT_EQ(EditBox("ModifyWindow", "编辑框1").Content(), "甲");
 
         // The main window still takes a selection while the modify window is open.
@@ -170,6 +193,10 @@ TEST_F(IconBar, ModifyOpensOneCentredChildAndTheMainWindowStaysUsable) {
         DoubleClickItem(kMainWindow, kIconBar, 2);
         EXPECT_EQ(OpenWindow("ModifyWindow"), modify);
         EXPECT_EQ(EditBox("ModifyWindow", "编辑框2").Content(), "改过的地址");
+        // Centred again, it stays where it was, shown all along.
+        EXPECT_EQ(QPoint(inner.Left(), inner.Top()), place);
+        EXPECT_EQ(modify->geometry().topLeft(), OpenWindow(kMainWindow)->mapToGlobal(place));
+        EXPECT_EQ(counter.hides, 0);
     });
 }
 

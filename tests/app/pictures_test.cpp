@@ -1,5 +1,6 @@
 // What the small windows show besides their units' texts: pictures and local pages.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <vector>
 
 #include "platform/forms/form_loader.h"
 #include "platform/forms/qt_text.h"
@@ -20,19 +22,37 @@ std::unique_ptr<QWidget> Load(const char* window) {
     return std::unique_ptr<QWidget>(runtime_detail::LoadForm(window));
 }
 
-// Also where the desktop's icon theme lacks the pictures: the style's own stand in.
-TEST(LoginWindowPictures, EachRowHasItsPicture) {
+// Each picture box and each button of the login and password windows shows an icon, also where
+// the desktop's icon theme lacks it: the style's own stands in.
+TEST(SmallWindowPictures, EachPictureBoxAndButtonHasItsIcon) {
+    const struct {
+        const char* window;
+        std::vector<const char*> pictures;
+        std::vector<const char*> buttons;
+    } windows[] = {
+        {"LoginWindow", {"图片框2", "图片框1"}, {"确定", "退出"}},
+        {"PasswordWindow", {"图片框1", "图片框2", "图片框3"}, {"确定", "取消"}},
+    };
     Load("LoginWindow");  // sets the program's icon theme once
     const QString desktopTheme = QIcon::themeName();
     for (const QString& theme : {desktopTheme, QStringLiteral("no-such-theme")}) {
         SCOPED_TRACE(theme.toStdString());
         QIcon::setThemeName(theme);
-        const auto window = Load("LoginWindow");
-        for (const char* unit : {"图片框2", "图片框1"}) {
-            SCOPED_TRACE(unit);
-            const auto* picture = window->findChild<QLabel*>(ToQString(unit));
-            ASSERT_NE(picture, nullptr);
-            EXPECT_FALSE(picture->pixmap().isNull());
+        for (const auto& w : windows) {
+            SCOPED_TRACE(w.window);
+            const auto window = Load(w.window);
+            for (const char* unit : w.pictures) {
+                SCOPED_TRACE(unit);
+                const auto* picture = window->findChild<QLabel*>(ToQString(unit));
+                ASSERT_NE(picture, nullptr);
+                EXPECT_FALSE(picture->pixmap().isNull());
+            }
+            for (const char* unit : w.buttons) {
+                SCOPED_TRACE(unit);
+                const auto* button = window->findChild<QAbstractButton*>(ToQString(unit));
+                ASSERT_NE(button, nullptr);
+                EXPECT_FALSE(button->icon().pixmap(button->iconSize()).isNull());
+            }
         }
     }
     QIcon::setThemeName(desktopTheme);

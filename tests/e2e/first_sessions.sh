@@ -249,8 +249,8 @@ click_login() {
     click "$id" "$1" "$2"
 }
 
-# The login window opens with its user list dropped down: the user picks the first name there,
-# then types the password.
+# The login window opens with its user list dropped down and the keyboard: the user picks the
+# first name there, then types the password at once, without a click into the window first.
 log_in() {
     await_window "$1"
     login=$window
@@ -259,7 +259,6 @@ log_in() {
     shot "$2"
     click "$list" 100 10
     wait_for "the user list to close" is_gone "$list"
-    click_login 224 92
     type_text "$3"
     click_login 90 149
 }
@@ -345,15 +344,54 @@ before=$(list_area)
 key ctrl+a BackSpace
 wait_for "the whole list" changed_from "$before" "$main" 0 140 1000 200
 
-# A modify of 张三's address.
+# The modify window shows on every double-click of its icon, at the same centred place: opened
+# and closed several times, then centred again while it is open. A double-click that came as two
+# clicks makes no window and is given again (as in run_icon); a window made but never shown fails.
+modify_made() { found=$(xdotool search --name '^修改$' 2>/dev/null | tail -1) && [ -n "$found" ]; }
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+modify_place=
+modify_shown_in_place() {
+    local id=$1 what=$2
+    wait_for "the modify window to show ($what)" is_viewable "$id"
+    local place
+    place=$(origin "$id")
+    [ -z "$modify_place" ] && modify_place=$place
+    [ "$place" = "$modify_place" ] || fail "the modify window is at $place, not $modify_place ($what)"
+}
+open_modify() {
+    local attempt deadline
+    for attempt in 1 2 3; do
+        click "$main" "${icon_x[2]}" 25 2
+        deadline=$((SECONDS + 15))
+        until modify_made; do
+            [ "$SECONDS" -lt "$deadline" ] || continue 2
+            sleep 0.05
+        done
+        modify=$found
+        modify_shown_in_place "$modify" "$1"
+        return 0
+    done
+    fail "the modify icon made no window ($1)"
+}
 click "$main" 300 "$(list_row_y 0)"
-run_icon 2 find_fresh '^修改$'
-await_window '^修改$'
-modify=$window
+for opening in 1 2 3 4; do
+    open_modify "opening $opening"
+    close_window "$modify"
+done
+open_modify "opening 5"
+for centring in 1 2; do
+    # Centred again while open: the window comes to the front and stays where it was.
+    click "$main" "${icon_x[2]}" 25 2
+    await_focus_back '^修改$'
+    [ "$window" = "$modify" ] || fail "centring $centring made another modify window"
+    modify_shown_in_place "$modify" "centring $centring"
+done
 shot modify-window
 click "$modify" 460 22
 key ctrl+a
 type_text "$new_address"
+# A late move would show by now.
+modify_shown_in_place "$modify" "after typing into it"
 click "$modify" 332 123
 wait_for "the modified record" record_has "客户名称 = '张三' and 客户地址 = '$new_address'"
 shot record-modified

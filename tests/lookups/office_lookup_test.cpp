@@ -328,4 +328,32 @@ TEST_F(OfficeLookup, AClosedWindowEndsTheLookupQuietly) {
     EXPECT_EQ(MessageCount(), 0);
 }
 
+// A close asked for while the request runs waits for it; then the window closes, with no message
+// after it and no rows, whatever the answer was.
+TEST_F(OfficeLookup, AWindowClosedDuringTheRequestClosesWhenItEnds) {
+    const struct {
+        const char* name;
+        Reply answer;
+    } cases[] = {
+        {"failed", Reply::Reset()},
+        {"no office", Reply::Page(DirectoryPage({}))},
+        {"offices", Reply::Page(DirectoryPage(kTwoOffices))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetHandler([&](const test_http::Request&) {
+            QMetaObject::invokeMethod(
+                qApp, [] { CloseByUser(kOfficeLookupWindow); }, Qt::QueuedConnection);
+            return c.answer;
+        });
+        const std::size_t requests = m_server.RequestCount();
+        InWindow([&] {
+            Lookup("北京");
+            EXPECT_FALSE(IsWindowLoaded(kOfficeLookupWindow));
+        });
+        EXPECT_EQ(m_server.RequestCount(), requests + 1);
+    }
+    EXPECT_EQ(MessageCount(), 0);
+}
+
 }  // namespace

@@ -1,17 +1,25 @@
-// The tracking window's stored layout and its small handlers.
+// The tracking window's stored layout, its small handlers, and where the keyboard is after a query.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <memory>
 
 #include "app/globals.h"
 #include "lookups/tracking_window.h"
+#include "lookups/waybill_query.h"
 #include "platform/forms/form_loader.h"
 #include "platform/forms/report_list_view.h"
 #include "platform/forms/unit_handles.h"
+#include "platform/net/curl_handles.h"
+#include "support/http_server.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
@@ -159,6 +167,70 @@ TEST_F(TrackingWindowHandlers, OpensWithOneSelectedLineAndModesSwitchPages) {
     });
     LoadWindow(kTrackingWindow, {}, true);
     EXPECT_FALSE(IsWindowLoaded(kTrackingWindow));
+}
+
+// A query disables its two buttons for its length, and Qt passes the focus of a disabled unit on
+// (from 查  询 past 退出 to the tab bar). When the query ends the focus is back where it was,
+// unless the user put it elsewhere during the query.
+class TrackingQueryFocus : public TrackingWindowHandlers {
+protected:
+    void SetUp() override {
+        TrackingWindowHandlers::SetUp();
+        ASSERT_TRUE(m_server.Start());
+        SetTestHostMap({{kCarrierHost, m_server.Port()}});
+    }
+    void TearDown() override {
+        ClearTestHostMap();
+        m_server.Stop();
+        TrackingWindowHandlers::TearDown();
+    }
+
+    template <typename W>
+    static W* Find(const char* unit) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == u"TrackingWindow" && window->isVisible())
+                return window->findChild<W*>(ToQString(unit));
+        return nullptr;
+    }
+
+    test_http::HttpServer m_server;
+};
+
+TEST_F(TrackingQueryFocus, TheFocusIsBackWhereItWasAfterTheQuery) {
+    const struct {
+        const char* name;
+        const char* movedDuringQuery;  // where the user puts the focus while the page loads
+        const char* after;
+    } cases[] = {
+        {"left alone", nullptr, "按钮1"},
+        {"moved to the keyword box", "编辑框1", "编辑框1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetHandler([&](const test_http::Request&) {
+            if (c.movedDuringQuery)
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&] { Find<QWidget>(c.movedDuringQuery)->setFocus(Qt::MouseFocusReason); },
+                    Qt::QueuedConnection);
+            return test_http::Reply::Page("<html></html>");
+        });
+        AnswerWindow(kTrackingWindow, [&] {
+            TypeText(kTrackingWindow, "编辑框1", "QL240301002");
+            SelectItem(kTrackingWindow, "组合框1", 0);
+            auto* query = Find<QPushButton>("按钮1");
+            ASSERT_NE(query, nullptr);
+            // A user's click, which gives the button the focus as it runs the query.
+            const std::size_t requests = m_server.RequestCount();
+            QTest::mouseClick(query, Qt::LeftButton);
+            EXPECT_EQ(m_server.RequestCount(), requests + 1);
+            EXPECT_FALSE(Unit(kTrackingWindow, "按钮1").Disabled());
+            EXPECT_EQ(query->window()->focusWidget(), Find<QWidget>(c.after))
+                << query->window()->focusWidget()->metaObject()->className();
+            CloseByUser(kTrackingWindow);
+        });
+        LoadWindow(kTrackingWindow, {}, true);
+    }
 }
 
 }  // namespace
