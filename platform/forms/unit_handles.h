@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/forms/list_rows.h"
 #include "platform/forms/runtime.h"
 
 namespace runtime_detail {
@@ -74,6 +75,9 @@ public:
     void SetCellText(int item, int column, const Text& text) const;
     Text CellText(int item, int column) const;
     int ItemCount() const;
+    // Every item's cells as they are now, without copying them; later changes of the list leave
+    // the snapshot as it was.
+    ListRows Rows() const;
     int ColumnCount() const;
     Text ColumnTitle(int column) const;
     int CurrentItem() const;  // -1 for none
