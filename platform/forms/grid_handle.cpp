@@ -30,7 +30,11 @@ void Grid::SetCell(int row, int column, const Text& text) const {
 }
 
 Text Grid::Cell(int row, int column) const {
-    return Resolve<GridView>(*m_target)->cells().Cell(row, column);
+    return Text(Resolve<GridView>(*m_target)->cells().Cell(row, column));
+}
+
+void Grid::SetCells(int top, int left, const ListRows& rows) const {
+    Resolve<GridView>(*m_target)->cells().SetCells(top, left, rows);
 }
 
 void Grid::ApplyRangeSetting(int top, int left, int bottom, int right, int value) const {
@@ -52,6 +56,11 @@ void Grid::ApplyColumnList(int column, int mode) const {
 }
 
 void Grid::EndListText() const { Resolve<GridView>(*m_target)->EndListText(); }
+
+void Grid::WhenColumnListNeeded(int column, std::function<void(const Grid&)> build) const {
+    Resolve<GridView>(*m_target)->ApplyColumnListLater(
+        column, [grid = *this, build = std::move(build)] { build(grid); });
+}
 
 bool Grid::Print() const {
     const bool printed = Resolve<GridView>(*m_target)->Print();

@@ -1,9 +1,11 @@
 #include "platform/forms/grid_view.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/forms/busy_cursor.h"
 #include "platform/forms/prompt_hooks.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/runtime_internal.h"
@@ -23,121 +26,26 @@ using namespace runtime_detail;
 
 namespace {
 
-const Text kEmpty;
-const QStringList kNoChoices;
-
 constexpr int kColumnWidth = 100;
 constexpr int kRowHeight = 22;
 constexpr int kCellPadding = 3;
 
-}  // namespace
-
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows(); }
-
-int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_columns;
-}
-
-QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return ToQString(Cell(index.row(), index.column()));
-    if (role == Qt::ToolTipRole) return PlainToolTip(ToQString(Cell(index.row(), index.column())));
-    return {};
-}
-
-bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || ReadOnly(index.row(), index.column()))
-        return false;
-    SetCell(index.row(), index.column(), FromQString(value.toString()));
-    return true;
-}
-
-Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!ReadOnly(index.row(), index.column())) flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-void GridModel::SetRows(int rows) {
-    rows = std::max(rows, 0);
-    if (rows > Rows()) {
-        beginInsertRows({}, Rows(), rows - 1);
-        m_rows.resize(static_cast<std::size_t>(rows),
-                      std::vector<CellData>(static_cast<std::size_t>(m_columns)));
-        endInsertRows();
-    } else if (rows < Rows()) {
-        beginRemoveRows({}, rows, Rows() - 1);
-        m_rows.resize(static_cast<std::size_t>(rows));
-        endRemoveRows();
+// A pick list for a combo box's drop-down, converted a choice at a time as it is shown.
+class PickListModel : public QAbstractListModel {
+public:
+    PickListModel(std::shared_ptr<const PickList> choices, QObject* parent)
+        : QAbstractListModel(parent), m_choices(std::move(choices)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_choices->Count();
     }
-}
-
-void GridModel::SetColumns(int columns) {
-    columns = std::max(columns, 0);
-    if (columns > m_columns) {
-        beginInsertColumns({}, m_columns, columns - 1);
-        m_columns = columns;
-        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
-        endInsertColumns();
-    } else if (columns < m_columns) {
-        beginRemoveColumns({}, columns, m_columns - 1);
-        m_columns = columns;
-        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
-        if (m_choices.size() > static_cast<std::size_t>(columns))
-            m_choices.resize(static_cast<std::size_t>(columns));
-        endRemoveColumns();
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        return ToQString(m_choices->At(index.row()));
     }
-}
 
-bool GridModel::Inside(int row, int column) const {
-    return row >= 0 && row < Rows() && column >= 0 && column < m_columns;
-}
-
-const Text& GridModel::Cell(int row, int column) const {
-    if (!Inside(row, column)) return kEmpty;
-    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text;
-}
-
-void GridModel::SetCell(int row, int column, const Text& text) {
-    if (!Inside(row, column)) return;
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text = text;
-    const QModelIndex at = index(row, column);
-    Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
-}
-
-bool GridModel::ReadOnly(int row, int column) const {
-    return Inside(row, column) &&
-           m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].readOnly;
-}
-
-void GridModel::SetReadOnly(int top, int left, int bottom, int right, bool readOnly) {
-    top = std::max(top, 0);
-    left = std::max(left, 0);
-    bottom = std::min(bottom, Rows() - 1);
-    right = std::min(right, m_columns - 1);
-    if (top > bottom || left > right) return;
-    for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c)
-            m_rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].readOnly = readOnly;
-    // Flags changed: an open editor on a now read-only cell must not write back.
-    Q_EMIT dataChanged(index(top, left), index(bottom, right));
-}
-
-const QStringList& GridModel::Choices(int column) const {
-    if (column < 0 || static_cast<std::size_t>(column) >= m_choices.size()) return kNoChoices;
-    return m_choices[static_cast<std::size_t>(column)];
-}
-
-void GridModel::SetChoices(int column, const QStringList& choices) {
-    if (column < 0 || column >= m_columns) return;
-    if (m_choices.size() <= static_cast<std::size_t>(column))
-        m_choices.resize(static_cast<std::size_t>(column) + 1);
-    m_choices[static_cast<std::size_t>(column)] = choices;
-}
-
-namespace {
+private:
+    std::shared_ptr<const PickList> m_choices;
+};
 
 // A cell holds a text of any length: the line edit's default limit would cut a longer one, both
 // what the cell shows to the editor and what the user types or pastes.
@@ -150,19 +58,25 @@ QWidget* WithoutLengthLimit(QWidget* editor) {
 
 }  // namespace
 
+GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
-    const auto* model = qobject_cast<const GridModel*>(index.model());
-    if (model == nullptr || index.row() == 0 || model->Choices(index.column()).isEmpty())
+    const std::shared_ptr<const PickList> choices =
+        index.row() < GridModel::kTitleRows ? nullptr : m_grid->ColumnChoices(index.column());
+    if (!choices || choices->Empty())
         return WithoutLengthLimit(QStyledItemDelegate::createEditor(parent, option, index));
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
-    combo->addItems(model->Choices(index.column()));
     // Typed text stays as typed: no completion into a longer choice, no case-blind match
     // swapping it for a choice on Enter, and nothing added to the list.
     combo->setCompleter(nullptr);
     combo->setDuplicatesEnabled(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // A million choices: neither the box's size nor the drop-down's rows measure each of them.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setModel(new PickListModel(choices, combo));
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
     return WithoutLengthLimit(combo);
 }
 
@@ -204,7 +118,31 @@ void GridView::SetRowCount(int rows) { m_model->SetRows(rows); }
 
 void GridView::SetColumnCount(int columns) { m_model->SetColumns(columns); }
 
-void GridView::AddListText(const Text& text) { m_pending.append(ToQString(text)); }
+void GridView::AddListText(std::string_view text) {
+    // A list already given to a column stays as it was given.
+    if (!m_pending || m_pending.use_count() > 1)
+        m_pending = std::make_shared<PickList>(m_pending ? *m_pending : PickList());
+    m_pending->Add(text);
+}
+
+void GridView::ApplyColumnList(int column) {
+    m_model->SetChoices(column, m_pending ? m_pending : std::make_shared<PickList>());
+}
+
+void GridView::ApplyColumnListLater(int column, std::function<void()> build) {
+    m_model->SetChoicesLater(column, std::move(build));
+}
+
+std::shared_ptr<const PickList> GridView::ColumnChoices(int column) {
+    if (std::function<void()> build = m_model->TakeChoicesRoutine(column)) {
+        const BusyCursor busy;
+        // The program's own pending list, should it have one, waits meanwhile.
+        std::shared_ptr<PickList> pending = std::exchange(m_pending, {});
+        Dispatch(build);
+        m_pending = std::move(pending);
+    }
+    return m_model->Choices(column);
+}
 
 // The layout gives the grid's shape as dynamic properties: rows, columns, columnWidth, rowHeight.
 bool GridView::event(QEvent* event) {
@@ -256,7 +194,7 @@ bool GridView::Render(QPrinter& printer) const {
     auto rowHeight = [&](int r) {
         double height = this->rowHeight(r);
         for (int c = 0; c < columns; ++c) {
-            const Text& text = m_model->Cell(r, c);
+            const std::string_view text = m_model->Cell(r, c);
             if (text.empty()) continue;
             const int width = std::max(
                 static_cast<int>(widths[static_cast<std::size_t>(c)]) - 2 * kCellPadding, 1);
@@ -291,7 +229,7 @@ bool GridView::Render(QPrinter& printer) const {
                 const double width = widths[static_cast<std::size_t>(c)];
                 const QRectF cell(x, y, width, height);
                 painter.drawRect(cell);
-                const Text& text = m_model->Cell(r, c);
+                const std::string_view text = m_model->Cell(r, c);
                 if (!text.empty())
                     painter.drawText(
                         cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding),

@@ -154,6 +154,9 @@ public:
     void SetColumnCount(int columns) const;
     void SetCell(int row, int column, const Text& text) const;
     Text Cell(int row, int column) const;  // "" outside the grid
+    // Every item of rows into the grid from row top on, its cells from column left on, as far as
+    // the grid reaches; the grid shares the rows instead of copying them.
+    void SetCells(int top, int left, const ListRows& rows) const;
     // One cell setting for the block of cells, both corners included: 1 read-only text cells,
     // 2 text cells the user may type into (the setting the edit and print windows give every
     // cell, record rows included).
@@ -164,6 +167,10 @@ public:
     void AddListText(const Text& text) const;
     void ApplyColumnList(int column, int mode) const;
     void EndListText() const;
+    // Leaves the column's pick list for later: build runs once, the first time one of the
+    // column's cells needs its list, and gives the column its list there through the calls
+    // above, with a pending list of its own.
+    void WhenColumnListNeeded(int column, std::function<void(const Grid&)> build) const;
     // Prints every row and column, through the print dialog; false when nothing was printed.
     bool Print() const;
     // Shows the same in a print preview window; gives 1 when it was printed from there, else 0.

@@ -216,15 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintWindowTest, GridKeepsTheListAsItWasWhenTheWindowOpened) {
     Store({kFourRows.begin(), kFourRows.begin() + 3});
     AnswerNextPrint(m_pdf);
-    OpenPrintWindow([] {
-        // The list changes under the open window; the grid and the print do not follow.
+    OpenPrintWindow([this] {
+        // The list changes under the open window, a cell and then the whole of it; the grid and
+        // the print do not follow.
         ListView(kMainWindow, kLedgerList).SetCellText(2, 6, "改过");
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(3, 6), "YD1003");
+        Store({{"钱七", "南京市鼓楼区", "1", "改过二", "2012-05-01"}});
+        EXPECT_EQ(ListView(kMainWindow, kLedgerList).ItemCount(), 4);
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).RowCount(), 4);
         EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(3, 6), "YD1003");
         Click(kPrintWindow, "按钮1");
     });
     const std::string text = PdfText(m_pdf);
     EXPECT_NE(text.find("YD1003"), std::string::npos);
     EXPECT_EQ(text.find(Utf8("改过")), std::string::npos);
+    EXPECT_EQ(text.find(Utf8("钱七")), std::string::npos);
 }
 
 TEST_F(PrintWindowTest, PreviewShowsAndPrintsTheSameGrid) {

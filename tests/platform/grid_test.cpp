@@ -9,12 +9,14 @@
 
 #include "platform/forms/application.h"
 #include "platform/forms/grid_view.h"
+#include "platform/forms/report_list_view.h"
 #include "platform/forms/runtime_internal.h"
 #include "platform/forms/unit_handles.h"
 #include "support/pdf_text.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -213,6 +215,85 @@ TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
         EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
         TypeGridCell(kWindow, kGrid, 1, 0, "李四");
         EXPECT_EQ(grid.Cell(1, 0), "");
+    });
+}
+
+// A list's rows shown in the grid without a copy: they read as cells, cells written later lie over
+// them, shared rows written later lie over those, and rows or columns that go take them along.
+TEST_F(GridTest, SharedRowsReadAsCellsUnderLaterWrites) {
+    ReportListModel list;
+    list.SetColumns({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {});
+    const auto fill = [&list](const Text& mark) {
+        list.Clear();
+        for (int r = 0; r < 3; ++r) {
+            const int row = list.AppendRow();
+            for (int c = 0; c < 4; ++c) list.SetCell(row, c, mark + ToText(r) + ToText(c));
+        }
+    };
+    WithGrid([&](const Grid& grid) {
+        QAbstractItemModelTester tester(&GridWidget()->cells(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        grid.SetRowCount(3);
+        grid.SetCell(1, 1, "先写");
+        fill("甲");
+        grid.SetCells(1, 1, list.Snapshot());
+        fill("乙");  // the list changes; the grid keeps what it was given
+        const std::vector<Texts> shared = {
+            {"", "", ""}, {"", "甲00", "甲01"}, {"", "甲10", "甲11"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(grid.Cell(r, c),
+                          shared[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                    << r << "," << c;
+
+        grid.SetCell(2, 2, "后写");
+        TypeGridCell(kWindow, kGrid, 1, 2, "键入");
+        EXPECT_EQ(grid.Cell(2, 2), "后写");
+        EXPECT_EQ(grid.Cell(1, 2), "键入");
+        EXPECT_EQ(grid.Cell(2, 1), "甲10");
+
+        grid.SetCells(2, 0, list.Snapshot());
+        EXPECT_EQ(grid.Cell(2, 0), "乙00");
+        EXPECT_EQ(grid.Cell(2, 2), "乙02");
+        EXPECT_EQ(grid.Cell(1, 2), "键入");
+
+        grid.SetRowCount(2);
+        grid.SetColumnCount(2);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(grid.Cell(1, 1), "甲00");
+        EXPECT_EQ(grid.Cell(1, 2), "");
+        EXPECT_EQ(grid.Cell(2, 0), "");
+    });
+}
+
+TEST_F(GridTest, AColumnListLeftForLaterIsBuiltOnceWhenFirstNeeded) {
+    WithGrid([](const Grid& grid) {
+        int built = 0;
+        grid.AddListText("the program's own");  // a pending list the routine must leave alone
+        grid.WhenColumnListNeeded(1, [&built](const Grid& g) {
+            ++built;
+            for (const Text& text : {Text("乙"), Text("甲")}) g.AddListText(text);
+            g.ApplyColumnList(1, 4);
+            g.EndListText();
+        });
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 0, 1), Texts{}) << "the title row needs no list";
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 1), (Texts{"乙", "甲"}));
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 1), (Texts{"乙", "甲"}));
+        EXPECT_EQ(built, 1);
+        grid.ApplyColumnList(2, 4);
+        grid.EndListText();
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 2), Texts{"the program's own"});
+
+        // A routine that fails is reported like any handler, and its column offers nothing.
+        grid.WhenColumnListNeeded(0, [](const Grid& g) { g.ApplyColumnList(0, 1); });
+        AnswerNextMessageBox();
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
+        ASSERT_EQ(MessageBoxes().size(), 1u);
+        EXPECT_EQ(MessageBoxes()[0].text.rfind("运行时错误 5", 0), 0u);
     });
 }
 
