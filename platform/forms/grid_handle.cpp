@@ -1,4 +1,5 @@
 // The grid handle's operations.
+#include "platform/forms/grid_print.h"
 #include "platform/forms/grid_view.h"
 #include "platform/forms/handle_target.h"
 #include "platform/forms/unit_handles.h"
@@ -63,13 +64,13 @@ void Grid::WhenColumnListNeeded(int column, std::function<void(const Grid&)> bui
 }
 
 bool Grid::Print() const {
-    const bool printed = Resolve<GridView>(*m_target)->Print();
+    const bool printed = PrintGrid(*Resolve<GridView>(*m_target));
     ThrowIfEnding();
     return printed;
 }
 
 int Grid::ShowPrintPreview() const {
-    const int printed = Resolve<GridView>(*m_target)->ShowPrintPreview();
+    const int printed = ShowGridPrintPreview(*Resolve<GridView>(*m_target));
     ThrowIfEnding();
     return printed;
 }

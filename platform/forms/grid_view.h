@@ -1,8 +1,8 @@
 #pragma once
 // The grid unit: rows and columns of text cells with no header of their own (row 0 is an ordinary
-// row that the program fills with titles), read-only blocks of cells, per-column pick lists that
-// still take typed text, built when first needed if the program asks so, and printing of the
-// whole grid.
+// row that the program fills with titles), read-only blocks of cells, and per-column pick lists
+// that still take typed text, built when first needed if the program asks so. Printing lives in
+// grid_print.h.
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -14,7 +14,6 @@
 #include "platform/forms/grid_model.h"
 
 class GridView;
-class QPrinter;
 
 // Cells of a column with choices edit in a combo box that also takes typed text, kept exactly as
 // typed.
@@ -50,22 +49,10 @@ public:
     // The column's choices, built now if they were left for later; null for none.
     std::shared_ptr<const PickList> ColumnChoices(int column);
 
-    // Every row and column as a table: cell texts wrapped within their columns, grid lines,
-    // columns scaled to the page width, pages broken between rows. Honours the printer's page
-    // range. False when the printer could not be started.
-    bool Render(QPrinter& printer) const;
-    // Through the print dialog (or the test hook that answers it); true when printed. The grid
-    // may be gone when these return: callers check before touching it again.
-    bool Print();
-    // A print preview window; 1 when it was printed from there, else 0.
-    int ShowPrintPreview();
-
 protected:
     bool event(QEvent* event) override;
 
 private:
-    Text DocumentName() const;
-
     GridModel* m_model;
     std::shared_ptr<PickList> m_pending;
 };

@@ -171,7 +171,8 @@ public:
     // column's cells needs its list, and gives the column its list there through the calls
     // above, with a pending list of its own.
     void WhenColumnListNeeded(int column, std::function<void(const Grid&)> build) const;
-    // Prints every row and column, through the print dialog; false when nothing was printed.
+    // Prints every row and column, through the print dialog; false when nothing was printed. A
+    // print that runs for more than a moment shows its progress and can be cancelled.
     bool Print() const;
     // Shows the same in a print preview window; gives 1 when it was printed from there, else 0.
     int ShowPrintPreview() const;

@@ -1,13 +1,19 @@
 // The grid unit through its handle: shape, cells, read-only blocks, pick lists that still take
 // typed text, printing and print preview to PDF, and a handle outliving its window.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/forms/application.h"
+#include "platform/forms/grid_print.h"
 #include "platform/forms/grid_view.h"
 #include "platform/forms/report_list_view.h"
 #include "platform/forms/runtime_internal.h"
@@ -389,6 +395,89 @@ TEST_F(GridTest, PreviewShowsAndPrintsFromThere) {
     const std::string text = PdfText();
     EXPECT_NE(text.find(Utf8("客户名称")), std::string::npos);
     EXPECT_NE(text.find(Utf8("格3x2")), std::string::npos);
+}
+
+// Watches for the print's progress window while a print runs, and cancels it when told to.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(bool cancel) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, cancel] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (auto* progress : window->findChildren<QProgressDialog*>()) {
+                    if (!progress->isVisible()) continue;
+                    m_seen = true;
+                    m_title = FromQString(progress->windowTitle());
+                    if (cancel) progress->cancel();
+                }
+            }
+        });
+        m_timer.start(0);
+    }
+    bool Seen() const { return m_seen; }
+    const Text& Title() const { return m_title; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
+    Text m_title;
+};
+
+// A print that runs long shows its progress (here from its second page on, whatever the time),
+// and its cancel stops it: nothing is printed, nothing is said, and no file is left, not even a
+// part of one; a file that stood there before stays as it was.
+TEST_F(GridTest, ALongPrintCancelledLeavesNoFile) {
+    const auto delay =
+        std::exchange(runtime_detail::PrintProgressDelay(), std::chrono::milliseconds(0));
+    const struct {
+        const char* name;
+        bool preview;
+        const char* before;  // the file's content before the print, or none
+    } cases[] = {
+        {"print", false, nullptr},
+        {"print from the preview", true, nullptr},
+        {"print over a file", false, "earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ToQString(m_pdf));
+        if (c.before) {
+            QFile file(ToQString(m_pdf));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        AnswerNextPrint(m_pdf);
+        bool printed = true;
+        const ProgressWatch watch(true);
+        WithGrid([&](const Grid& grid) {
+            FillNamed(grid, 150);
+            printed = c.preview ? grid.ShowPrintPreview() == 1 : grid.Print();
+        });
+        EXPECT_TRUE(watch.Seen());
+        EXPECT_EQ(watch.Title(), "打印");
+        EXPECT_FALSE(printed);
+        EXPECT_TRUE(MessageBoxes().empty());
+        QFile file(ToQString(m_pdf));
+        if (c.before) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray(c.before));
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        EXPECT_EQ(QDir(ToQString(Folder())).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.before ? 1 : 0);
+    }
+    runtime_detail::PrintProgressDelay() = delay;
+}
+
+TEST_F(GridTest, AShortPrintShowsNoProgress) {
+    AnswerNextPrint(m_pdf);
+    const ProgressWatch watch(false);
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 4);
+        EXPECT_TRUE(grid.Print());
+    });
+    EXPECT_FALSE(watch.Seen());
+    EXPECT_EQ(PdfPages(), 1);
 }
 
 TEST_F(GridTest, AnUnansweredPrintIsReportedAndPrintsNothing) {
