@@ -26,7 +26,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    // The title row can be neither edited nor made current, by key, click or focus.
+    if (!index.isValid() || index.row() < kTitleRows) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (!ReadOnly(index.row(), index.column())) flags |= Qt::ItemIsEditable;
     return flags;

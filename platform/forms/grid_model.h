@@ -1,6 +1,6 @@
 #pragma once
-// The grid unit's cells. Row 0 is the title row, which offers no pick list. A block of rows may
-// be a list's snapshot, shared rather than copied,
+// The grid unit's cells. Row 0 is the title row: the program writes it like any other, the user
+// neither edits nor enters it. A block of rows may be a list's snapshot, shared rather than copied,
 // so that a grid of a million rows costs little more than the list it shows; cells written since
 // lie over it. Read-only settings are kept as the blocks they were given for.
 

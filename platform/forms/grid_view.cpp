@@ -86,6 +86,15 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() < GridModel::kTitleRows) {
+        // Drawn as the header it is, not greyed out as a cell that takes no input would be.
+        option->state |= QStyle::State_Enabled;
+        option->backgroundBrush = option->palette.button();
+    }
+}
+
 GridView::GridView(QWidget* parent) : QTableView(parent), m_model(new GridModel(this)) {
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
@@ -143,4 +152,27 @@ bool GridView::event(QEvent* event) {
         if (name == "rowHeight") verticalHeader()->setDefaultSectionSize(value.toInt());
     }
     return QTableView::event(event);
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int top = GridModel::kTitleRows;
+    const int rows = m_model->Rows();
+    const int columns = m_model->Columns();
+    if (rows <= top || columns == 0) return {};
+    // Tab and Shift+Tab go round the record cells alone.
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : top;
+    const int column = current.isValid() ? current.column() : -1;
+    if (action == MoveNext) {
+        if (column + 1 < columns) return m_model->index(row, column + 1);
+        return m_model->index(row + 1 < rows ? row + 1 : top, 0);
+    }
+    if (action == MovePrevious) {
+        if (column > 0) return m_model->index(row, column - 1);
+        return m_model->index(row > top ? row - 1 : rows - 1, columns - 1);
+    }
+    // Any other move that would reach the title row stops at the first record row.
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (!target.isValid() || target.row() >= top) return target;
+    return m_model->index(top, target.column());
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The grid unit: rows and columns of text cells with no header of their own (row 0 is an ordinary
-// row that the program fills with titles), read-only blocks of cells, and per-column pick lists
-// that still take typed text, built when first needed if the program asks so. Printing lives in
-// grid_print.h.
+// The grid unit: rows and columns of text cells with no header of their own; row 0 is the title
+// row, which the program fills and the user can neither edit nor enter. Read-only blocks of cells,
+// and per-column pick lists that still take typed text, built when first needed if the program
+// asks so. Printing lives in grid_print.h.
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -26,6 +26,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     GridView* m_grid;
@@ -51,6 +54,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     GridModel* m_model;

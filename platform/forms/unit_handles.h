@@ -143,7 +143,8 @@ public:
     void SetExtraDateTime(const DateTime& value) const;
 };
 
-// A grid of text cells; row 0 is an ordinary row (the program writes its titles there).
+// A grid of text cells. Row 0 is the title row: the program writes it like any other row, and it
+// counts in the row count, but the user can neither edit it nor move into it.
 class Grid : public UnitHandle {
 public:
     Grid(const Text& window, const Text& unit);

@@ -142,6 +142,9 @@ TEST_F(BatchAddWindowTest, OpensWithTitleRowAndOneEmptyRecordRow) {
         EXPECT_EQ(GridRow(0), (Texts{"客户名称", "客户地址", "客户电话", "货款金额", "物流名称",
                                      "物流电话", "货单票号", "日期"}));
         EXPECT_EQ(GridRow(1), Texts(8));
+        // The title row takes no typing.
+        TypeGridCell(kBatchAddWindow, kGrid, 0, 0, "王五");
+        EXPECT_EQ(grid.Cell(0, 0), "客户名称");
         // An empty ledger gives empty pick lists: the cells are plain typed ones.
         EXPECT_EQ(GridChoices(kBatchAddWindow, kGrid, 1, 0), Texts{});
     }));

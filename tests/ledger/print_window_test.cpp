@@ -182,6 +182,9 @@ TEST_P(PrintWindowLists, GridCopiesTheListAndPrintsItAsListed) {
         std::vector<Texts> expected = {kTitles};
         expected.insert(expected.end(), listed.begin(), listed.end());
         EXPECT_EQ(GridRows(), expected);
+        // The title row takes no typing.
+        TypeGridCell(kPrintWindow, kPrintGrid, 0, 1, "改");
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(0, 1), kTitles[1]);
         Click(kPrintWindow, "按钮1");
     });
 

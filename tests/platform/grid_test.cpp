@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -221,6 +222,90 @@ TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
         EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
         TypeGridCell(kWindow, kGrid, 1, 0, "李四");
         EXPECT_EQ(grid.Cell(1, 0), "");
+    });
+}
+
+// The grid's window active with the grid holding the focus, so that keys go where a user's go.
+GridView* FocusedGrid() {
+    GridView* view = GridWidget();
+    QApplication::setActiveWindow(view->window());
+    view->setFocus();
+    return view;
+}
+
+QPoint CellCentre(const GridView* view, int row, int column) {
+    return view->visualRect(view->model()->index(row, column)).center();
+}
+
+// Keys typed as a user types them, each to whichever widget has the focus by then, and the edit
+// committed by Return.
+void TypeKeys(const char* keys) {
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), QString::fromLatin1(keys));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    // The view commits a Return's edit through a queued call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// The title row is a fixed header: no key, click or focus makes it current, no editor opens on
+// it, and what is typed next lands in a record cell.
+TEST_F(GridTest, TheTitleRowTakesNoInput) {
+    WithGrid([](const Grid& grid) {
+        grid.SetRowCount(3);
+        const Text titles[] = {"客户名称", "客户地址", "日期"};
+        for (int c = 0; c < 3; ++c) grid.SetCell(0, c, titles[c]);
+        GridView* view = FocusedGrid();
+
+        const struct {
+            const char* name;
+            int row, column;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int toRow, toColumn;
+        } moves[] = {
+            {"Tab past the last cell", 2, 2, Qt::Key_Tab, {}, 1, 0},
+            {"Shift+Tab before the first record cell", 1, 0, Qt::Key_Backtab, Qt::ShiftModifier, 2,
+             2},
+            {"Up from the first record row", 1, 1, Qt::Key_Up, {}, 1, 1},
+            {"Page Up", 2, 1, Qt::Key_PageUp, {}, 1, 1},
+            {"Ctrl+Home", 2, 2, Qt::Key_Home, Qt::ControlModifier, 1, 0},
+        };
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.name);
+            view->setCurrentIndex(view->model()->index(move.row, move.column));
+            QTest::keyClick(view, move.key, move.modifiers);
+            EXPECT_EQ(view->currentIndex().row(), move.toRow);
+            EXPECT_EQ(view->currentIndex().column(), move.toColumn);
+            TypeKeys("typed");
+            EXPECT_EQ(grid.Cell(move.toRow, move.toColumn), "typed");
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.Cell(0, c), titles[c]);
+        }
+
+        const struct {
+            const char* name;
+            std::function<void()> act;
+        } clicks[] = {
+            {"a click",
+             [view] {
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0, 1));
+             }},
+            {"a double-click",
+             [view] {
+                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0, 1));
+             }},
+        };
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(click.name);
+            view->setCurrentIndex(view->model()->index(2, 1));
+            click.act();
+            EXPECT_EQ(view->currentIndex(), view->model()->index(2, 1));
+            EXPECT_EQ(view->indexWidget(view->model()->index(0, 1)), nullptr);
+            TypeKeys("clicked");
+            EXPECT_EQ(grid.Cell(2, 1), "clicked");
+            EXPECT_EQ(grid.Cell(0, 1), titles[1]);
+        }
+        // The program still writes it.
+        grid.SetCell(0, 1, "地址");
+        EXPECT_EQ(grid.Cell(0, 1), "地址");
     });
 }
 
