@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 
 #include <limits>
 
@@ -106,8 +107,10 @@ GridView::GridView(QWidget* parent) : QTableView(parent), m_model(new GridModel(
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click on the current cell opens its editor at once (mouseReleaseEvent): the view's own
+    // delayed opening would drop the keys typed before it.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
 }
 
@@ -175,4 +178,22 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     const QModelIndex target = QTableView::moveCursor(action, modifiers);
     if (!target.isValid() || target.row() >= top) return target;
     return m_model->index(top, target.column());
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_pressedCurrent = event->button() == Qt::LeftButton && pressed.isValid() &&
+                               pressed == currentIndex() && state() != EditingState
+                           ? pressed
+                           : QModelIndex();
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex released = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_pressedCurrent.isValid() &&
+        released == m_pressedCurrent && state() != EditingState)
+        edit(released);
+    m_pressedCurrent = QModelIndex();
 }

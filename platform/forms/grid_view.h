@@ -55,8 +55,11 @@ public:
 protected:
     bool event(QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     GridModel* m_model;
     std::shared_ptr<PickList> m_pending;
+    QPersistentModelIndex m_pressedCurrent;  // the current cell, pressed again
 };

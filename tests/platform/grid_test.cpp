@@ -309,6 +309,39 @@ TEST_F(GridTest, TheTitleRowTakesNoInput) {
     });
 }
 
+// Keys typed right after a click land in the clicked cell, whether it was the current one already
+// or not, plain or with a pick list; nothing waits between the click and the keys.
+TEST_F(GridTest, KeysTypedRightAfterAClickLandInTheClickedCell) {
+    WithGrid([](const Grid& grid) {
+        grid.SetRowCount(3);
+        grid.AddListText("choice");
+        grid.ApplyColumnList(1, 4);
+        grid.EndListText();
+        GridView* view = FocusedGrid();
+        const struct {
+            const char* name;
+            int column;
+            bool current;
+        } cases[] = {
+            {"a plain cell, current already", 0, true},
+            {"a plain cell made current by the click", 0, false},
+            {"a pick-list cell, current already", 1, true},
+            {"a pick-list cell made current by the click", 1, false},
+        };
+        int row = 1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QModelIndex cell = view->model()->index(row, c.column);
+            view->setCurrentIndex(c.current ? cell : view->model()->index(row, 2));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              CellCentre(view, row, c.column));
+            TypeKeys("zhang3");
+            EXPECT_EQ(grid.Cell(row, c.column), "zhang3");
+            row = 3 - row;
+        }
+    });
+}
+
 // A list's rows shown in the grid without a copy: they read as cells, cells written later lie over
 // them, shared rows written later lie over those, and rows or columns that go take them along.
 TEST_F(GridTest, SharedRowsReadAsCellsUnderLaterWrites) {
