@@ -141,10 +141,13 @@ void ReportFailure(const QPrinter& printer, const QString& file) {
 }  // namespace
 
 Text GridDocumentName(const GridView& grid) {
-    Text name = FromQString(grid.objectName());
-    const QVariant windowName = grid.window()->property("windowName");
-    if (windowName.isValid()) name = FromQString(windowName.toString()) + "." + name;
-    return name;
+    const QWidget* window = grid.window();
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
+    QString title = owner->windowTitle();
+    // It also names the file a print dialog suggests.
+    title.replace(u'/', u'-').replace(u'\\', u'-');
+    const DateTime now = GetCurrentDateTime();
+    return FromQString(title) + " " + ToText(DateTime{now.year, now.month, now.day});
 }
 
 bool PrintGridPages(const GridView& grid, QPrinter& printer) {

@@ -24,7 +24,8 @@ bool AskForPrinter(QWidget* parent, QPrinter& printer, const Text& document);
 // telling the user why unless he cancelled. The grid may be gone when it returns.
 bool PrintGridPages(const GridView& grid, QPrinter& printer);
 
-// What a print of the grid is called: its window's name and its own.
+// What a print of the grid is called: the title of the window its window belongs to (its own
+// when none), and the day.
 Text GridDocumentName(const GridView& grid);
 
 namespace runtime_detail {

@@ -58,6 +58,7 @@ class PrintWindowTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        SetClockForTests([] { return DateTime{2026, 12, 13, 10, 0, 0}; });
         ListFilter.clear();
         BindLedgerHandlers();
         LoadWindow(kMainWindow);
@@ -69,6 +70,7 @@ protected:
     void TearDown() override {
         UnloadWindow(kMainWindow);
         ListFilter.clear();
+        SetClockForTests({});
         RuntimeTest::TearDown();
     }
 
@@ -189,7 +191,8 @@ TEST_P(PrintWindowLists, GridCopiesTheListAndPrintsItAsListed) {
     });
 
     ASSERT_EQ(Prints().size(), 1u);
-    EXPECT_EQ(Prints()[0].document, "PrintWindow.高级表格1");
+    // Named after what it holds: the ledger of the main window, on the day.
+    EXPECT_EQ(Prints()[0].document, "Korvel代收货款管理系统1.2 2026-12-13");
     EXPECT_FALSE(Prints()[0].preview);
     EXPECT_TRUE(MessageBoxes().empty());
     if (c.onePage) {

@@ -38,7 +38,12 @@ class GridTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        SetClockForTests([] { return DateTime{2026, 12, 13, 9, 30, 0}; });
         m_pdf = Folder() + "/grid.pdf";
+    }
+    void TearDown() override {
+        SetClockForTests({});
+        RuntimeTest::TearDown();
     }
 
     // Runs body as program code on the open test window.
@@ -445,7 +450,7 @@ TEST_F(GridTest, PrintPutsEveryCellOnPagesBrokenByRows) {
     });
     ASSERT_EQ(Prints().size(), 1u);
     EXPECT_FALSE(Prints()[0].preview);
-    EXPECT_EQ(Prints()[0].document, kWindow + "." + kGrid);
+    EXPECT_EQ(Prints()[0].document, "表格 2026-12-13");
 
     const int pages = PdfPages();
     EXPECT_GT(pages, 1);
@@ -605,8 +610,41 @@ TEST_F(GridTest, AnUnansweredPrintIsReportedAndPrintsNothing) {
         EXPECT_FALSE(grid.Print());
         EXPECT_EQ(grid.ShowPrintPreview(), 0);
     });
-    EXPECT_EQ(unexpected,
-              (Texts{"print: TestGrid.高级表格1", "print preview: TestGrid.高级表格1"}));
+    EXPECT_EQ(unexpected, (Texts{"print: 表格 2026-12-13", "print preview: 表格 2026-12-13"}));
+}
+
+// A print is named after what it holds, not after units: the title of the window that owns the
+// grid's window, and the day. The name also makes the file a print dialog suggests.
+TEST_F(GridTest, APrintIsNamedAfterTheOwnersTitleAndTheDay) {
+    const struct {
+        const char* name;
+        Text owner;
+        Text ownerTitle;
+        Text document;
+    } cases[] = {
+        {"a window of its own", "", "", "表格 2026-12-13"},
+        {"a window over another", "TestWindow", "", "测试窗口 2026-12-13"},
+        {"a title that would name a folder", "TestWindow", "账本/2026", "账本-2026 2026-12-13"},
+    };
+    for (const auto& c : cases) {
+        AnswerNextPrint();
+        AnswerNextPrint();
+        RunProgramInRuntime([&] {
+            if (!c.owner.empty()) LoadWindow(c.owner);
+            if (!c.ownerTitle.empty()) WindowHandle(c.owner).SetCaption(c.ownerTitle);
+            LoadWindow(kWindow, c.owner);
+            const Grid grid(kWindow, kGrid);
+            grid.Print();
+            grid.ShowPrintPreview();
+            UnloadWindow(kWindow);
+            if (!c.owner.empty()) UnloadWindow(c.owner);
+        });
+    }
+    ASSERT_EQ(Prints().size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Prints()[2 * i].document, cases[i].document) << cases[i].name;
+        EXPECT_EQ(Prints()[2 * i + 1].document, cases[i].document) << cases[i].name;
+    }
 }
 
 TEST_F(GridTest, AHandleWhoseWindowClosedRaisesTheFaultReport) {
