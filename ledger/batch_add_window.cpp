@@ -1,5 +1,6 @@
 #include "ledger/batch_add_window.h"
 
+#include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 
@@ -84,7 +85,9 @@ void InitBatchAddWindow() {
         // eight would hold the window for seconds: each is built when first needed.
         grid.WhenColumnListNeeded(k, [listed, k](const Grid& grid) {
             // A set of the texts seen: searching the growing list instead takes quadratic time.
-            std::unordered_set<std::string_view> seen;
+            // Its nodes, a million for a column of waybills, come from one arena and go at once.
+            std::pmr::monotonic_buffer_resource nodes;
+            std::pmr::unordered_set<std::string_view> seen(&nodes);
             seen.reserve(static_cast<std::size_t>(listed.ItemCount()));
             for (int i = 0; i < listed.ItemCount(); ++i) {
                 const std::string_view text = listed.CellText(i, k);
