@@ -2,9 +2,14 @@
 // A ledger of realistic generated rows, written straight into Record.mdb, for the benchmarks.
 #include <sqlite3.h>
 
+#include <unistd.h>
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "ledger/ledger_record.h"
 #include "platform/text/encoding.h"
@@ -167,3 +172,31 @@ inline void FillRealisticLedger(const Text& path, int rows) {
         };
     });
 }
+
+// The realistic ledger of rows records, made once and kept in /tmp by row count and generator
+// version; delete it there to make it again.
+inline Text CachedRealisticLedger(int rows) {
+    const Text cache = "/tmp/bench_realistic_ledger_v" + ToText(kRealisticLedgerVersion) + "_" +
+                       ToText(rows) + ".mdb";
+    if (std::ifstream(cache).good()) return cache;
+    const Text part = cache + "." + ToText(static_cast<int>(getpid())) + ".part";
+    std::remove(part.c_str());
+    CreateLedgerFile(part);
+    FillRealisticLedger(part, rows);
+    std::rename(part.c_str(), cache.c_str());
+    return cache;
+}
+
+// The process's resident memory now, and at its peak since the last ResetPeakMemory, in MB.
+inline double MemoryMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024;
+    }
+    return 0;
+}
+inline double ResidentMb() { return MemoryMb("VmRSS:"); }
+inline double PeakMb() { return MemoryMb("VmHWM:"); }
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }

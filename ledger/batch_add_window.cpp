@@ -1,5 +1,7 @@
 #include "ledger/batch_add_window.h"
 
+#include <memory_resource>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/globals.h"
@@ -82,20 +84,25 @@ void InitBatchAddWindow() {
     for (int c = 0; c < kColumns; ++c) grid.SetCell(0, c, ColumnTitle(c));
     grid.ApplyRangeSetting(0, 0, grid.RowCount() - 1, kColumns - 1, kEditableCells);
 
-    const ListView list(kMainWindow, kLedgerList);
-    const int items = list.ItemCount();
+    // The list as it shows now: each row saved from this window refreshes it.
+    const ListRows listed = ListView(kMainWindow, kLedgerList).Rows();
     for (int k = 0; k < kColumns; ++k) {
-        // A set of the texts seen: searching the growing list instead takes quadratic time and
-        // freezes the window over a big ledger.
-        std::unordered_set<Text> seen;
-        for (int i = 0; i < items; ++i) {
-            Text text = list.CellText(i, k);
-            if (seen.contains(text)) continue;
-            grid.AddListText(text);
-            seen.insert(std::move(text));
-        }
-        grid.ApplyColumnList(k, kPickListMode);
-        grid.EndListText();
+        // Nobody sees a column's list before its cell opens, and over a big ledger building all
+        // eight would hold the window for seconds: each is built when first needed.
+        grid.WhenColumnListNeeded(k, [listed, k](const Grid& grid) {
+            // A set of the texts seen: searching the growing list instead takes quadratic time.
+            // Its nodes, a million for a column of waybills, come from one arena and go at once.
+            std::pmr::monotonic_buffer_resource nodes;
+            std::pmr::unordered_set<std::string_view> seen(&nodes);
+            seen.reserve(static_cast<std::size_t>(listed.ItemCount()));
+            for (int i = 0; i < listed.ItemCount(); ++i) {
+                const std::string_view text = listed.CellText(i, k);
+                if (!seen.insert(text).second) continue;
+                grid.AddListText(Text(text));
+            }
+            grid.ApplyColumnList(k, kPickListMode);
+            grid.EndListText();
+        });
     }
 }
 

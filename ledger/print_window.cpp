@@ -21,8 +21,9 @@ void InitPrintWindow() {
     for (int c = 0; c < kColumns - 1; ++c)
         grid.SetCell(0, c, kLedgerTextFields[static_cast<std::size_t>(c)]);
     grid.SetCell(0, kColumns - 1, kLedgerDateField);
-    for (int i = 1; i <= n; ++i)
-        for (int c = 0; c < kColumns; ++c) grid.SetCell(i, c, list.CellText(i - 1, c));
+    // Row i holds the cells of list item i - 1, column for column; the grid shares the list's
+    // rows as they are now rather than copying a million of them.
+    grid.SetCells(1, 0, list.Rows());
 }
 
 void PrintLedgerGrid() { Grid(kPrintWindow, kPrintGrid).Print(); }

@@ -1,4 +1,5 @@
 // The grid handle's operations.
+#include "platform/forms/grid_print.h"
 #include "platform/forms/grid_view.h"
 #include "platform/forms/handle_target.h"
 #include "platform/forms/unit_handles.h"
@@ -30,7 +31,11 @@ void Grid::SetCell(int row, int column, const Text& text) const {
 }
 
 Text Grid::Cell(int row, int column) const {
-    return Resolve<GridView>(*m_target)->cells().Cell(row, column);
+    return Text(Resolve<GridView>(*m_target)->cells().Cell(row, column));
+}
+
+void Grid::SetCells(int top, int left, const ListRows& rows) const {
+    Resolve<GridView>(*m_target)->cells().SetCells(top, left, rows);
 }
 
 void Grid::ApplyRangeSetting(int top, int left, int bottom, int right, int value) const {
@@ -53,14 +58,19 @@ void Grid::ApplyColumnList(int column, int mode) const {
 
 void Grid::EndListText() const { Resolve<GridView>(*m_target)->EndListText(); }
 
+void Grid::WhenColumnListNeeded(int column, std::function<void(const Grid&)> build) const {
+    Resolve<GridView>(*m_target)->ApplyColumnListLater(
+        column, [grid = *this, build = std::move(build)] { build(grid); });
+}
+
 bool Grid::Print() const {
-    const bool printed = Resolve<GridView>(*m_target)->Print();
+    const bool printed = PrintGrid(*Resolve<GridView>(*m_target));
     ThrowIfEnding();
     return printed;
 }
 
 int Grid::ShowPrintPreview() const {
-    const int printed = Resolve<GridView>(*m_target)->ShowPrintPreview();
+    const int printed = ShowGridPrintPreview(*Resolve<GridView>(*m_target));
     ThrowIfEnding();
     return printed;
 }

@@ -1,143 +1,40 @@
 #include "platform/forms/grid_view.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
-#include <QTimer>
+#include <QListView>
+#include <QMouseEvent>
 
-#include <algorithm>
 #include <limits>
 
-#include "platform/forms/prompt_hooks.h"
+#include "platform/forms/busy_cursor.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/runtime_internal.h"
 
-using namespace runtime_detail;
-
 namespace {
-
-const Text kEmpty;
-const QStringList kNoChoices;
 
 constexpr int kColumnWidth = 100;
 constexpr int kRowHeight = 22;
-constexpr int kCellPadding = 3;
 
-}  // namespace
-
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows(); }
-
-int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_columns;
-}
-
-QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return ToQString(Cell(index.row(), index.column()));
-    if (role == Qt::ToolTipRole) return PlainToolTip(ToQString(Cell(index.row(), index.column())));
-    return {};
-}
-
-bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || ReadOnly(index.row(), index.column()))
-        return false;
-    SetCell(index.row(), index.column(), FromQString(value.toString()));
-    return true;
-}
-
-Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!ReadOnly(index.row(), index.column())) flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-void GridModel::SetRows(int rows) {
-    rows = std::max(rows, 0);
-    if (rows > Rows()) {
-        beginInsertRows({}, Rows(), rows - 1);
-        m_rows.resize(static_cast<std::size_t>(rows),
-                      std::vector<CellData>(static_cast<std::size_t>(m_columns)));
-        endInsertRows();
-    } else if (rows < Rows()) {
-        beginRemoveRows({}, rows, Rows() - 1);
-        m_rows.resize(static_cast<std::size_t>(rows));
-        endRemoveRows();
+// A pick list for a combo box's drop-down, converted a choice at a time as it is shown.
+class PickListModel : public QAbstractListModel {
+public:
+    PickListModel(std::shared_ptr<const PickList> choices, QObject* parent)
+        : QAbstractListModel(parent), m_choices(std::move(choices)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_choices->Count();
     }
-}
-
-void GridModel::SetColumns(int columns) {
-    columns = std::max(columns, 0);
-    if (columns > m_columns) {
-        beginInsertColumns({}, m_columns, columns - 1);
-        m_columns = columns;
-        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
-        endInsertColumns();
-    } else if (columns < m_columns) {
-        beginRemoveColumns({}, columns, m_columns - 1);
-        m_columns = columns;
-        for (auto& row : m_rows) row.resize(static_cast<std::size_t>(columns));
-        if (m_choices.size() > static_cast<std::size_t>(columns))
-            m_choices.resize(static_cast<std::size_t>(columns));
-        endRemoveColumns();
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        return ToQString(m_choices->At(index.row()));
     }
-}
 
-bool GridModel::Inside(int row, int column) const {
-    return row >= 0 && row < Rows() && column >= 0 && column < m_columns;
-}
-
-const Text& GridModel::Cell(int row, int column) const {
-    if (!Inside(row, column)) return kEmpty;
-    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text;
-}
-
-void GridModel::SetCell(int row, int column, const Text& text) {
-    if (!Inside(row, column)) return;
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].text = text;
-    const QModelIndex at = index(row, column);
-    Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
-}
-
-bool GridModel::ReadOnly(int row, int column) const {
-    return Inside(row, column) &&
-           m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].readOnly;
-}
-
-void GridModel::SetReadOnly(int top, int left, int bottom, int right, bool readOnly) {
-    top = std::max(top, 0);
-    left = std::max(left, 0);
-    bottom = std::min(bottom, Rows() - 1);
-    right = std::min(right, m_columns - 1);
-    if (top > bottom || left > right) return;
-    for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c)
-            m_rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].readOnly = readOnly;
-    // Flags changed: an open editor on a now read-only cell must not write back.
-    Q_EMIT dataChanged(index(top, left), index(bottom, right));
-}
-
-const QStringList& GridModel::Choices(int column) const {
-    if (column < 0 || static_cast<std::size_t>(column) >= m_choices.size()) return kNoChoices;
-    return m_choices[static_cast<std::size_t>(column)];
-}
-
-void GridModel::SetChoices(int column, const QStringList& choices) {
-    if (column < 0 || column >= m_columns) return;
-    if (m_choices.size() <= static_cast<std::size_t>(column))
-        m_choices.resize(static_cast<std::size_t>(column) + 1);
-    m_choices[static_cast<std::size_t>(column)] = choices;
-}
-
-namespace {
+private:
+    std::shared_ptr<const PickList> m_choices;
+};
 
 // A cell holds a text of any length: the line edit's default limit would cut a longer one, both
 // what the cell shows to the editor and what the user types or pastes.
@@ -150,19 +47,25 @@ QWidget* WithoutLengthLimit(QWidget* editor) {
 
 }  // namespace
 
+GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
-    const auto* model = qobject_cast<const GridModel*>(index.model());
-    if (model == nullptr || index.row() == 0 || model->Choices(index.column()).isEmpty())
+    const std::shared_ptr<const PickList> choices =
+        index.row() < GridModel::kTitleRows ? nullptr : m_grid->ColumnChoices(index.column());
+    if (!choices || choices->Empty())
         return WithoutLengthLimit(QStyledItemDelegate::createEditor(parent, option, index));
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
-    combo->addItems(model->Choices(index.column()));
     // Typed text stays as typed: no completion into a longer choice, no case-blind match
     // swapping it for a choice on Enter, and nothing added to the list.
     combo->setCompleter(nullptr);
     combo->setDuplicatesEnabled(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // A million choices: neither the box's size nor the drop-down's rows measure each of them.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setModel(new PickListModel(choices, combo));
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
     return WithoutLengthLimit(combo);
 }
 
@@ -184,6 +87,15 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() < GridModel::kTitleRows) {
+        // Drawn as the header it is, not greyed out as a cell that takes no input would be.
+        option->state |= QStyle::State_Enabled;
+        option->backgroundBrush = option->palette.button();
+    }
+}
+
 GridView::GridView(QWidget* parent) : QTableView(parent), m_model(new GridModel(this)) {
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
@@ -195,8 +107,10 @@ GridView::GridView(QWidget* parent) : QTableView(parent), m_model(new GridModel(
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click on the current cell opens its editor at once (mouseReleaseEvent): the view's own
+    // delayed opening would drop the keys typed before it.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
 }
 
@@ -204,7 +118,31 @@ void GridView::SetRowCount(int rows) { m_model->SetRows(rows); }
 
 void GridView::SetColumnCount(int columns) { m_model->SetColumns(columns); }
 
-void GridView::AddListText(const Text& text) { m_pending.append(ToQString(text)); }
+void GridView::AddListText(std::string_view text) {
+    // A list already given to a column stays as it was given.
+    if (!m_pending || m_pending.use_count() > 1)
+        m_pending = std::make_shared<PickList>(m_pending ? *m_pending : PickList());
+    m_pending->Add(text);
+}
+
+void GridView::ApplyColumnList(int column) {
+    m_model->SetChoices(column, m_pending ? m_pending : std::make_shared<PickList>());
+}
+
+void GridView::ApplyColumnListLater(int column, std::function<void()> build) {
+    m_model->SetChoicesLater(column, std::move(build));
+}
+
+std::shared_ptr<const PickList> GridView::ColumnChoices(int column) {
+    if (std::function<void()> build = m_model->TakeChoicesRoutine(column)) {
+        const BusyCursor busy;
+        // The program's own pending list, should it have one, waits meanwhile.
+        std::shared_ptr<PickList> pending = std::exchange(m_pending, {});
+        runtime_detail::Dispatch(build);
+        m_pending = std::move(pending);
+    }
+    return m_model->Choices(column);
+}
 
 // The layout gives the grid's shape as dynamic properties: rows, columns, columnWidth, rowHeight.
 bool GridView::event(QEvent* event) {
@@ -219,160 +157,43 @@ bool GridView::event(QEvent* event) {
     return QTableView::event(event);
 }
 
-Text GridView::DocumentName() const {
-    Text name = FromQString(objectName());
-    if (const QWidget* top = window()) {
-        const QVariant windowName = top->property("windowName");
-        if (windowName.isValid()) name = FromQString(windowName.toString()) + "." + name;
-    }
-    return name;
-}
-
-bool GridView::Render(QPrinter& printer) const {
-    printer.setDocName(ToQString(DocumentName()));
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-
-    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int top = GridModel::kTitleRows;
+    const int rows = m_model->Rows();
     const int columns = m_model->Columns();
-    std::vector<double> widths(static_cast<std::size_t>(columns));
-    double total = 0;
-    for (int c = 0; c < columns; ++c) total += widths[static_cast<std::size_t>(c)] = columnWidth(c);
-    // Screen pixels become the same length on paper, unless the columns would not fit across.
-    double scale = printer.resolution() / static_cast<double>(std::max(logicalDpiX(), 1));
-    if (total * scale > area.width()) scale = area.width() / total;
-    painter.scale(scale, scale);
-    const double pageHeight = area.height() / scale;
-
-    // A pixel-sized font, so that the painter's scale alone sets its size on paper.
-    QFont font = this->font();
-    font.setPixelSize(std::max(QFontInfo(this->font()).pixelSize(), 1));
-    painter.setFont(font);
-    QPen pen(Qt::black);
-    pen.setWidthF(0);  // cosmetic: one device pixel, whatever the scale
-    painter.setPen(pen);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
-
-    auto rowHeight = [&](int r) {
-        double height = this->rowHeight(r);
-        for (int c = 0; c < columns; ++c) {
-            const Text& text = m_model->Cell(r, c);
-            if (text.empty()) continue;
-            const int width = std::max(
-                static_cast<int>(widths[static_cast<std::size_t>(c)]) - 2 * kCellPadding, 1);
-            const QRect needed = painter.fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20),
-                                                                    flags, ToQString(text));
-            height = std::max(height, static_cast<double>(needed.height() + 2 * kCellPadding));
-        }
-        return std::min(height, pageHeight);
-    };
-
-    const int first = printer.fromPage();
-    const int last = printer.toPage();
-    auto wanted = [&](int page) {
-        return (first == 0 || page >= first) && (last == 0 || page <= last);
-    };
-
-    int page = 1;
-    bool anyPrinted = false;
-    double y = 0;
-    for (int r = 0; r < m_model->Rows(); ++r) {
-        const double height = rowHeight(r);
-        if (y > 0 && y + height > pageHeight) {
-            ++page;
-            if (last != 0 && page > last) break;
-            y = 0;
-            // The painter's first page exists already; each further printed page is new.
-            if (wanted(page) && anyPrinted && !printer.newPage()) return false;
-        }
-        if (wanted(page)) {
-            double x = 0;
-            for (int c = 0; c < columns; ++c) {
-                const double width = widths[static_cast<std::size_t>(c)];
-                const QRectF cell(x, y, width, height);
-                painter.drawRect(cell);
-                const Text& text = m_model->Cell(r, c);
-                if (!text.empty())
-                    painter.drawText(
-                        cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding),
-                        flags, ToQString(text));
-                x += width;
-            }
-            anyPrinted = true;
-        }
-        y += height;
+    if (rows <= top || columns == 0) return {};
+    // Tab and Shift+Tab go round the record cells alone.
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : top;
+    const int column = current.isValid() ? current.column() : -1;
+    if (action == MoveNext) {
+        if (column + 1 < columns) return m_model->index(row, column + 1);
+        return m_model->index(row + 1 < rows ? row + 1 : top, 0);
     }
-    return painter.end();
-}
-
-namespace {
-
-// Asks the test hook, if one is installed, to answer a print prompt.
-bool AnsweredByHook(PrintRequest& request) {
-    const auto& answer = promptHooks().answerPrint;
-    return answer && answer(request);
-}
-
-void PrintToPdf(QPrinter& printer, const Text& path) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(ToQString(path));
-}
-
-// Renders the grid, or tells the user why nothing was printed. The grid may be gone once the
-// message has shown.
-bool RenderOrReport(const GridView& grid, QPrinter& printer) {
-    if (grid.Render(printer)) return true;
-    const QString file = printer.outputFileName();
-    ShowMessageBox(file.isEmpty()
-                       ? "打印失败：打印机 " + FromQString(printer.printerName()) + " 不能打印。"
-                       : "打印失败：不能写入文件 " + FromQString(file) +
-                             "。请确认文件夹存在并且可以写入，或者换一个文件名再打印。",
-                   kWarningMessage);
-    return false;
-}
-
-}  // namespace
-
-bool GridView::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    PrintRequest request{DocumentName(), false, {}};
-    if (AnsweredByHook(request)) {
-        if (request.pdfPath.empty()) return false;
-        PrintToPdf(printer, request.pdfPath);
-        return RenderOrReport(*this, printer);
+    if (action == MovePrevious) {
+        if (column > 0) return m_model->index(row, column - 1);
+        return m_model->index(row > top ? row - 1 : rows - 1, columns - 1);
     }
-    const QPointer<GridView> self(this);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, window());
-    RunModal(dialog);
-    const bool accepted = dialog && dialog->result() == QDialog::Accepted;
-    delete dialog.data();
-    return accepted && self && RenderOrReport(*self, printer);
+    // Any other move that would reach the title row stops at the first record row.
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (!target.isValid() || target.row() >= top) return target;
+    return m_model->index(top, target.column());
 }
 
-int GridView::ShowPrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
-    const QPointer<GridView> self(this);
-    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, window());
-    // The preview draws its pages through the same call that prints them.
-    bool failed = false;
-    connect(dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, &failed](QPrinter* target) { failed = !RenderOrReport(*this, *target); });
-    PrintRequest request{DocumentName(), true, {}};
-    if (AnsweredByHook(request)) {
-        // Once the preview has shown (and drawn its pages), do what the answer says.
-        QTimer::singleShot(0, dialog, [dialog, &printer, path = request.pdfPath] {
-            if (path.empty()) {
-                dialog->reject();
-                return;
-            }
-            PrintToPdf(printer, path);
-            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) preview->print();
-            // A failure's message box runs events: the window may have closed under it.
-            if (dialog) dialog->accept();
-        });
-    }
-    RunModal(dialog);
-    const int printed = dialog && dialog->result() == QDialog::Accepted && !failed ? 1 : 0;
-    delete dialog.data();
-    return printed;
+void GridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_pressedCurrent = event->button() == Qt::LeftButton && pressed.isValid() &&
+                               pressed == currentIndex() && state() != EditingState
+                           ? pressed
+                           : QModelIndex();
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex released = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_pressedCurrent.isValid() &&
+        released == m_pressedCurrent && state() != EditingState)
+        edit(released);
+    m_pressedCurrent = QModelIndex();
 }

@@ -8,6 +8,8 @@
 
 #include "platform/forms/qt_text.h"
 
+using namespace runtime_detail;
+
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr int kGiveBackMs = 5000;
@@ -83,8 +85,11 @@ void ReportListModel::Clear() {
     // The arena is kept for the next fill, which would otherwise fault in fresh pages for all
     // of it; what fills leave unused goes back some seconds after the last.
     m_rowPlaces.clear();
-    // A chunk made larger for one long row is not kept for rows in general.
-    std::erase_if(m_chunks, [](const Chunk& chunk) { return chunk.capacity > kChunkBytes; });
+    // A chunk made larger for one long row is not kept for rows in general, nor is one that a
+    // snapshot still reads.
+    std::erase_if(m_chunks, [](const Chunk& chunk) {
+        return chunk.capacity > kChunkBytes || chunk.bytes.use_count() > 1;
+    });
     for (Chunk& chunk : m_chunks) chunk.size = 0;
     m_fillingChunk = 0;
     m_checked.clear();
@@ -136,43 +141,6 @@ void ReportListModel::GiveBackUnused() {
     }
 }
 
-namespace {
-
-char* PutLength(char* out, std::size_t length) {
-    while (length >= 0x80) {
-        *out++ = static_cast<char>((length & 0x7F) | 0x80);
-        length >>= 7;
-    }
-    *out++ = static_cast<char>(length);
-    return out;
-}
-
-std::size_t LengthBytes(std::size_t length) {
-    std::size_t bytes = 1;
-    for (; length >= 0x80; length >>= 7) ++bytes;
-    return bytes;
-}
-
-std::size_t GetLength(const char*& in) {
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*in++);
-        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if ((byte & 0x80) == 0) return length;
-    }
-}
-
-// A cell of the packed row at row, of which the first cells are there.
-Text PackedCell(const char* row, std::size_t cells, int column) {
-    const std::size_t count = GetLength(row);
-    if (static_cast<std::size_t>(column) >= std::min(count, cells)) return {};
-    for (int c = 0; c < column; ++c) row += GetLength(row);
-    const std::size_t length = GetLength(row);
-    return Text(row, length);
-}
-
-}  // namespace
-
 // Starts a row of cells at the end of the filling chunk, or of the next one when the filling
 // chunk has no room even for the count.
 void ReportListModel::BeginRow(std::size_t cells) {
@@ -184,7 +152,7 @@ void ReportListModel::BeginRow(std::size_t cells) {
     if (m_fillingChunk == m_chunks.size()) m_chunks.emplace_back();
     Chunk& chunk = m_chunks[m_fillingChunk];
     if (chunk.capacity < needed) {
-        chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+        chunk.bytes = std::make_shared_for_overwrite<char[]>(kChunkBytes);
         chunk.capacity = kChunkBytes;
     }
     m_rowStart = chunk.size;
@@ -213,7 +181,7 @@ ReportListModel::Chunk& ReportListModel::MoveRow(std::size_t needed) {
     if (m_rowStart == 0 || m_fillingChunk + 1 == m_chunks.size() ||
         m_chunks[m_fillingChunk + 1].capacity < required) {
         fresh.capacity = std::max(kChunkBytes, required);
-        fresh.bytes = std::make_unique_for_overwrite<char[]>(fresh.capacity);
+        fresh.bytes = std::make_shared_for_overwrite<char[]>(fresh.capacity);
     } else {
         fresh = std::move(m_chunks[m_fillingChunk + 1]);
     }
@@ -269,11 +237,12 @@ std::vector<Text> ReportListModel::UnpackRow(int row) const {
 Text ReportListModel::Cell(int row, int column) const {
     if (row < 0 || row >= Rows() || column < 0 || column >= Columns()) return {};
     if (!IsPending(row)) {
-        return PackedCell(RowBytes(m_rowPlaces[static_cast<std::size_t>(row)]), m_pending.size(),
-                          column);
+        return Text(PackedCell(RowBytes(m_rowPlaces[static_cast<std::size_t>(row)]),
+                               m_pending.size(), column));
     }
     if (m_pendingUnpacked) return m_pending[static_cast<std::size_t>(column)];
-    return PackedCell(RowBytes(PackingPlace()), static_cast<std::size_t>(m_packedCells), column);
+    return Text(
+        PackedCell(RowBytes(PackingPlace()), static_cast<std::size_t>(m_packedCells), column));
 }
 
 void ReportListModel::SetCell(int row, int column, const Text& text) {
@@ -315,6 +284,19 @@ std::size_t ReportListModel::StorageBytes() const {
     for (const Chunk& chunk : m_chunks) bytes += chunk.capacity;
     for (const Text& cell : m_pending) bytes += cell.capacity();
     return bytes + m_chunks.capacity() * sizeof(Chunk);
+}
+
+ListRows ReportListModel::Snapshot() {
+    // Packed, the row being filled reads like the others; the next append starts a new one.
+    PackPendingRow();
+    auto data = std::make_shared<ListRowsData>();
+    data->places = m_rowPlaces;
+    data->columns = Columns();
+    // Every row lies in the chunks up to the filling one; rows written from now on go to their
+    // ends or to other chunks, and a clear lets go of the shared ones instead of reusing them.
+    for (std::size_t i = 0; i < m_chunks.size() && i <= m_fillingChunk; ++i)
+        data->chunks.push_back(m_chunks[i].bytes);
+    return ListRows(std::move(data));
 }
 
 Text ReportListModel::ColumnTitle(int column) const {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/list_rows.h"
+#include "platform/forms/packed_rows.h"
 #include "platform/text/text.h"
 
 class ReportListModel : public QAbstractTableModel {
@@ -46,20 +48,19 @@ public:
     Text ColumnTitle(int column) const;
     // Bytes held for the rows, slack included.
     std::size_t StorageBytes() const;
+    // The rows as they are now, sharing their storage: rows the list takes later, rewritten or
+    // after a clear, go elsewhere.
+    ListRows Snapshot();
 
 private:
     void QueueFlush();
-    // Each row lives packed in an arena chunk: its cell count, then each cell as a length and its
-    // bytes. The row being filled is packed as its cells come, in column order, so that a refill
-    // writes each cell once; a cell written again or before one already written unpacks it into
-    // m_pending until the next append. A rewritten packed row is packed anew and its old bytes left
-    // behind.
-    struct RowPlace {
-        std::uint32_t chunk;
-        std::uint32_t offset;
-    };
+    // Each row lives packed in an arena chunk (packed_rows.h). The row being filled is packed as
+    // its cells come, in column order, so that a refill writes each cell once; a cell written again
+    // or before one already written unpacks it into m_pending until the next append. A rewritten
+    // packed row is packed anew and its old bytes left behind.
+    using RowPlace = runtime_detail::RowPlace;
     struct Chunk {
-        std::unique_ptr<char[]> bytes;
+        runtime_detail::ChunkBytes bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
     };

@@ -138,6 +138,8 @@ Text ListView::CellText(int item, int column) const {
 
 int ListView::ItemCount() const { return Resolve<ReportListView>(*m_target)->model().Rows(); }
 
+ListRows ListView::Rows() const { return Resolve<ReportListView>(*m_target)->model().Snapshot(); }
+
 int ListView::ColumnCount() const {
     return Resolve<ReportListView>(*m_target)->model().columnCount();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/forms/list_rows.h"
 #include "platform/forms/runtime.h"
 
 namespace runtime_detail {
@@ -74,6 +75,9 @@ public:
     void SetCellText(int item, int column, const Text& text) const;
     Text CellText(int item, int column) const;
     int ItemCount() const;
+    // Every item's cells as they are now, without copying them; later changes of the list leave
+    // the snapshot as it was.
+    ListRows Rows() const;
     int ColumnCount() const;
     Text ColumnTitle(int column) const;
     int CurrentItem() const;  // -1 for none
@@ -145,7 +149,8 @@ public:
     void SetExtraDateTime(const DateTime& value) const;
 };
 
-// A grid of text cells; row 0 is an ordinary row (the program writes its titles there).
+// A grid of text cells. Row 0 is the title row: the program writes it like any other row, and it
+// counts in the row count, but the user can neither edit it nor move into it.
 class Grid : public UnitHandle {
 public:
     Grid(const Text& window, const Text& unit);
@@ -156,6 +161,9 @@ public:
     void SetColumnCount(int columns) const;
     void SetCell(int row, int column, const Text& text) const;
     Text Cell(int row, int column) const;  // "" outside the grid
+    // Every item of rows into the grid from row top on, its cells from column left on, as far as
+    // the grid reaches; the grid shares the rows instead of copying them.
+    void SetCells(int top, int left, const ListRows& rows) const;
     // One cell setting for the block of cells, both corners included: 1 read-only text cells,
     // 2 text cells the user may type into (the setting the edit and print windows give every
     // cell, record rows included).
@@ -166,7 +174,12 @@ public:
     void AddListText(const Text& text) const;
     void ApplyColumnList(int column, int mode) const;
     void EndListText() const;
-    // Prints every row and column, through the print dialog; false when nothing was printed.
+    // Leaves the column's pick list for later: build runs once, the first time one of the
+    // column's cells needs its list, and gives the column its list there through the calls
+    // above, with a pending list of its own.
+    void WhenColumnListNeeded(int column, std::function<void(const Grid&)> build) const;
+    // Prints every row and column, through the print dialog; false when nothing was printed. A
+    // print that runs for more than a moment shows its progress and can be cancelled.
     bool Print() const;
     // Shows the same in a print preview window; gives 1 when it was printed from there, else 0.
     int ShowPrintPreview() const;

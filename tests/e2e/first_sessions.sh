@@ -482,6 +482,29 @@ wait_for "the office rows" changed_from "$before" "$office" 0 49 656 391
 shot office-lookup
 close_window "$office"
 
+# The batch grid: Tab past the last cell of the last record row goes round to the first record
+# cell, never into the title row, and what is typed next lands there and is saved.
+run_icon 1 find_fresh '^批量添加$'
+await_window '^批量添加$'
+batch=$window
+titles=$(region "$batch" 0 29 1000 22)
+second_row=$(region "$batch" 0 77 1000 22)
+click "$batch" 64 64
+key Tab Tab Tab Tab Tab Tab Tab Tab
+type_text WangWu
+key Tab
+type_text Beijing
+key Return
+# A row added after those keys shows once the grid has handled them all.
+click "$batch" 64 14
+wait_for "the added row" changed_from "$second_row" "$batch" 0 77 1000 22
+shot batch-grid-tab-wraps
+[ "$(region "$batch" 0 29 1000 22)" = "$titles" ] || fail "Tab reached the title row"
+click "$batch" 192 14
+answer_box '^信息$' batch-empty-row-refused
+wait_for "the batch record" record_has "客户名称 = 'WangWu' and 客户地址 = 'Beijing'"
+wait_for "the batch window to close" is_gone "$batch"
+
 run_icon 8 program_ended
 wait "$program" || fail "the program ended with status $?"
 echo "first sessions: every step passed; screenshots in $shots"

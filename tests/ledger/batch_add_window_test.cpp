@@ -2,6 +2,9 @@
 // the main window as the icon bar opens it, and used as a user would: typing and picking in the
 // grid, adding rows, saving.
 #include "ledger/batch_add_window.h"
+
+#include <algorithm>
+
 #include "app/globals.h"
 #include "ledger/entry_buffer.h"
 #include "ledger/ledger_bindings.h"
@@ -139,6 +142,9 @@ TEST_F(BatchAddWindowTest, OpensWithTitleRowAndOneEmptyRecordRow) {
         EXPECT_EQ(GridRow(0), (Texts{"客户名称", "客户地址", "客户电话", "货款金额", "物流名称",
                                      "物流电话", "货单票号", "日期"}));
         EXPECT_EQ(GridRow(1), Texts(8));
+        // The title row takes no typing.
+        TypeGridCell(kBatchAddWindow, kGrid, 0, 0, "王五");
+        EXPECT_EQ(grid.Cell(0, 0), "客户名称");
         // An empty ledger gives empty pick lists: the cells are plain typed ones.
         EXPECT_EQ(GridChoices(kBatchAddWindow, kGrid, 1, 0), Texts{});
     }));
@@ -236,6 +242,67 @@ TEST_F(BatchAddWindowTest, PickListsHoldTheListedTextsOnce) {
         EXPECT_EQ(choices(7), Texts{"2012-03-06"});
     });
 }
+
+// The rule's lists, worked out here: the distinct texts of each listed column, by bytes, in the
+// order of their first appearance.
+std::vector<Texts> RuleLists(const std::vector<Texts>& listed) {
+    std::vector<Texts> lists(8);
+    for (std::size_t k = 0; k < 8; ++k)
+        for (const Texts& row : listed)
+            if (std::ranges::find(lists[k], row[k]) == lists[k].end()) lists[k].push_back(row[k]);
+    return lists;
+}
+
+struct PickListCase {
+    const char* name;
+    std::vector<Texts> stored;
+    Text keyword;  // a keyword filter in force when the window opens
+};
+
+class BatchAddPickLists : public BatchAddWindowTest,
+                          public ::testing::WithParamInterface<PickListCase> {};
+
+// Each column offers the rule's list of what the list showed when the window opened, whether the
+// column is first opened before a row is saved or after the save has refreshed the list.
+TEST_P(BatchAddPickLists, FollowTheRuleBeforeAndAfterASave) {
+    for (const Texts& row : GetParam().stored) Store(row);
+    if (!GetParam().keyword.empty()) TypeText(kMainWindow, "编辑框7", GetParam().keyword);
+    const std::vector<Texts> atOpen = Listed();
+    const std::vector<Texts> lists = RuleLists(atOpen);
+    const auto choices = [](int column) { return GridChoices(kBatchAddWindow, kGrid, 1, column); };
+    InWindow([&] {
+        for (const int k : {0, 2, 4, 6})
+            EXPECT_EQ(choices(k), lists[static_cast<std::size_t>(k)]) << k;
+        // A new record is saved and listed; a refused row keeps the window open. The rows are
+        // written as the program writes cells: typing would open every column's list first.
+        Click(kBatchAddWindow, "按钮1");
+        Texts refused = Row("无地址", "NEW2");
+        refused[1].clear();
+        const Texts rows[] = {Row("新客户", "NEW1", "2012-04-01", "13911112222"), refused};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 8; ++c)
+                TheGrid().SetCell(r + 1, c, rows[r][static_cast<std::size_t>(c)]);
+        Save(2);
+        ASSERT_TRUE(IsWindowLoaded(kBatchAddWindow));
+        ASSERT_EQ(ListedNames().back(), "新客户");
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(choices(k), lists[static_cast<std::size_t>(k)]) << k;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, BatchAddPickLists,
+                         ::testing::Values(PickListCase{"EmptyLedger", {}, {}},
+                                           PickListCase{"RepeatsTrailingBlanksAndEmptyCells",
+                                                        {Row("张三", "W1", "2012-03-05", ""),
+                                                         Row("张三 ", "W2", "2012-03-05", "138"),
+                                                         Row("张三", "W3", "2012-03-06", ""),
+                                                         Row("李四", "W4", "2012-03-05", "138")},
+                                                        {}},
+                                           PickListCase{"UnderAKeywordFilter",
+                                                        {Row("张三", "W1", "2012-03-05"),
+                                                         Row("李四", "W2", "2012-03-06", "138"),
+                                                         Row("李四", "W3", "2012-03-07", "139")},
+                                                        "李四"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchAddWindowTest, PickedAndTypedValuesSaveButAPickedWaybillIsADuplicate) {
     Store(Row("张三", "W1", "2012-03-05"));

@@ -58,6 +58,7 @@ class PrintWindowTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        SetClockForTests([] { return DateTime{2026, 12, 13, 10, 0, 0}; });
         ListFilter.clear();
         BindLedgerHandlers();
         LoadWindow(kMainWindow);
@@ -69,6 +70,7 @@ protected:
     void TearDown() override {
         UnloadWindow(kMainWindow);
         ListFilter.clear();
+        SetClockForTests({});
         RuntimeTest::TearDown();
     }
 
@@ -182,11 +184,15 @@ TEST_P(PrintWindowLists, GridCopiesTheListAndPrintsItAsListed) {
         std::vector<Texts> expected = {kTitles};
         expected.insert(expected.end(), listed.begin(), listed.end());
         EXPECT_EQ(GridRows(), expected);
+        // The title row takes no typing.
+        TypeGridCell(kPrintWindow, kPrintGrid, 0, 1, "改");
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(0, 1), kTitles[1]);
         Click(kPrintWindow, "按钮1");
     });
 
     ASSERT_EQ(Prints().size(), 1u);
-    EXPECT_EQ(Prints()[0].document, "PrintWindow.高级表格1");
+    // Named after what it holds: the ledger of the main window, on the day.
+    EXPECT_EQ(Prints()[0].document, "Korvel代收货款管理系统1.2 2026-12-13");
     EXPECT_FALSE(Prints()[0].preview);
     EXPECT_TRUE(MessageBoxes().empty());
     if (c.onePage) {
@@ -216,15 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintWindowTest, GridKeepsTheListAsItWasWhenTheWindowOpened) {
     Store({kFourRows.begin(), kFourRows.begin() + 3});
     AnswerNextPrint(m_pdf);
-    OpenPrintWindow([] {
-        // The list changes under the open window; the grid and the print do not follow.
+    OpenPrintWindow([this] {
+        // The list changes under the open window, a cell and then the whole of it; the grid and
+        // the print do not follow.
         ListView(kMainWindow, kLedgerList).SetCellText(2, 6, "改过");
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(3, 6), "YD1003");
+        Store({{"钱七", "南京市鼓楼区", "1", "改过二", "2012-05-01"}});
+        EXPECT_EQ(ListView(kMainWindow, kLedgerList).ItemCount(), 4);
+        EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).RowCount(), 4);
         EXPECT_EQ(Grid(kPrintWindow, kPrintGrid).Cell(3, 6), "YD1003");
         Click(kPrintWindow, "按钮1");
     });
     const std::string text = PdfText(m_pdf);
     EXPECT_NE(text.find("YD1003"), std::string::npos);
     EXPECT_EQ(text.find(Utf8("改过")), std::string::npos);
+    EXPECT_EQ(text.find(Utf8("钱七")), std::string::npos);
 }
 
 TEST_F(PrintWindowTest, PreviewShowsAndPrintsTheSameGrid) {

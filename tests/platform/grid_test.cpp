@@ -1,20 +1,29 @@
 // The grid unit through its handle: shape, cells, read-only blocks, pick lists that still take
 // typed text, printing and print preview to PDF, and a handle outliving its window.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/forms/application.h"
+#include "platform/forms/grid_print.h"
 #include "platform/forms/grid_view.h"
+#include "platform/forms/report_list_view.h"
 #include "platform/forms/runtime_internal.h"
 #include "platform/forms/unit_handles.h"
 #include "support/pdf_text.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -29,7 +38,12 @@ class GridTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        SetClockForTests([] { return DateTime{2026, 12, 13, 9, 30, 0}; });
         m_pdf = Folder() + "/grid.pdf";
+    }
+    void TearDown() override {
+        SetClockForTests({});
+        RuntimeTest::TearDown();
     }
 
     // Runs body as program code on the open test window.
@@ -216,6 +230,202 @@ TEST_F(GridTest, ReadOnlyBlockOverPickListRefusesPicking) {
     });
 }
 
+// The grid's window active with the grid holding the focus, so that keys go where a user's go.
+GridView* FocusedGrid() {
+    GridView* view = GridWidget();
+    QApplication::setActiveWindow(view->window());
+    view->setFocus();
+    return view;
+}
+
+QPoint CellCentre(const GridView* view, int row, int column) {
+    return view->visualRect(view->model()->index(row, column)).center();
+}
+
+// Keys typed as a user types them, each to whichever widget has the focus by then, and the edit
+// committed by Return.
+void TypeKeys(const char* keys) {
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), QString::fromLatin1(keys));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    // The view commits a Return's edit through a queued call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// The title row is a fixed header: no key, click or focus makes it current, no editor opens on
+// it, and what is typed next lands in a record cell.
+TEST_F(GridTest, TheTitleRowTakesNoInput) {
+    WithGrid([](const Grid& grid) {
+        grid.SetRowCount(3);
+        const Text titles[] = {"客户名称", "客户地址", "日期"};
+        for (int c = 0; c < 3; ++c) grid.SetCell(0, c, titles[c]);
+        GridView* view = FocusedGrid();
+
+        const struct {
+            const char* name;
+            int row, column;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int toRow, toColumn;
+        } moves[] = {
+            {"Tab past the last cell", 2, 2, Qt::Key_Tab, {}, 1, 0},
+            {"Shift+Tab before the first record cell", 1, 0, Qt::Key_Backtab, Qt::ShiftModifier, 2,
+             2},
+            {"Up from the first record row", 1, 1, Qt::Key_Up, {}, 1, 1},
+            {"Page Up", 2, 1, Qt::Key_PageUp, {}, 1, 1},
+            {"Ctrl+Home", 2, 2, Qt::Key_Home, Qt::ControlModifier, 1, 0},
+        };
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.name);
+            view->setCurrentIndex(view->model()->index(move.row, move.column));
+            QTest::keyClick(view, move.key, move.modifiers);
+            EXPECT_EQ(view->currentIndex().row(), move.toRow);
+            EXPECT_EQ(view->currentIndex().column(), move.toColumn);
+            TypeKeys("typed");
+            EXPECT_EQ(grid.Cell(move.toRow, move.toColumn), "typed");
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.Cell(0, c), titles[c]);
+        }
+
+        const struct {
+            const char* name;
+            std::function<void()> act;
+        } clicks[] = {
+            {"a click",
+             [view] {
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0, 1));
+             }},
+            {"a double-click",
+             [view] {
+                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 0, 1));
+             }},
+        };
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(click.name);
+            view->setCurrentIndex(view->model()->index(2, 1));
+            click.act();
+            EXPECT_EQ(view->currentIndex(), view->model()->index(2, 1));
+            EXPECT_EQ(view->indexWidget(view->model()->index(0, 1)), nullptr);
+            TypeKeys("clicked");
+            EXPECT_EQ(grid.Cell(2, 1), "clicked");
+            EXPECT_EQ(grid.Cell(0, 1), titles[1]);
+        }
+        // The program still writes it.
+        grid.SetCell(0, 1, "地址");
+        EXPECT_EQ(grid.Cell(0, 1), "地址");
+    });
+}
+
+// Keys typed right after a click land in the clicked cell, whether it was the current one already
+// or not, plain or with a pick list; nothing waits between the click and the keys.
+TEST_F(GridTest, KeysTypedRightAfterAClickLandInTheClickedCell) {
+    WithGrid([](const Grid& grid) {
+        grid.SetRowCount(3);
+        grid.AddListText("choice");
+        grid.ApplyColumnList(1, 4);
+        grid.EndListText();
+        GridView* view = FocusedGrid();
+        const struct {
+            const char* name;
+            int column;
+            bool current;
+        } cases[] = {
+            {"a plain cell, current already", 0, true},
+            {"a plain cell made current by the click", 0, false},
+            {"a pick-list cell, current already", 1, true},
+            {"a pick-list cell made current by the click", 1, false},
+        };
+        int row = 1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QModelIndex cell = view->model()->index(row, c.column);
+            view->setCurrentIndex(c.current ? cell : view->model()->index(row, 2));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              CellCentre(view, row, c.column));
+            TypeKeys("zhang3");
+            EXPECT_EQ(grid.Cell(row, c.column), "zhang3");
+            row = 3 - row;
+        }
+    });
+}
+
+// A list's rows shown in the grid without a copy: they read as cells, cells written later lie over
+// them, shared rows written later lie over those, and rows or columns that go take them along.
+TEST_F(GridTest, SharedRowsReadAsCellsUnderLaterWrites) {
+    ReportListModel list;
+    list.SetColumns({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {});
+    const auto fill = [&list](const Text& mark) {
+        list.Clear();
+        for (int r = 0; r < 3; ++r) {
+            const int row = list.AppendRow();
+            for (int c = 0; c < 4; ++c) list.SetCell(row, c, mark + ToText(r) + ToText(c));
+        }
+    };
+    WithGrid([&](const Grid& grid) {
+        QAbstractItemModelTester tester(&GridWidget()->cells(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        grid.SetRowCount(3);
+        grid.SetCell(1, 1, "先写");
+        fill("甲");
+        grid.SetCells(1, 1, list.Snapshot());
+        fill("乙");  // the list changes; the grid keeps what it was given
+        const std::vector<Texts> shared = {
+            {"", "", ""}, {"", "甲00", "甲01"}, {"", "甲10", "甲11"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(grid.Cell(r, c),
+                          shared[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                    << r << "," << c;
+
+        grid.SetCell(2, 2, "后写");
+        TypeGridCell(kWindow, kGrid, 1, 2, "键入");
+        EXPECT_EQ(grid.Cell(2, 2), "后写");
+        EXPECT_EQ(grid.Cell(1, 2), "键入");
+        EXPECT_EQ(grid.Cell(2, 1), "甲10");
+
+        grid.SetCells(2, 0, list.Snapshot());
+        EXPECT_EQ(grid.Cell(2, 0), "乙00");
+        EXPECT_EQ(grid.Cell(2, 2), "乙02");
+        EXPECT_EQ(grid.Cell(1, 2), "键入");
+
+        grid.SetRowCount(2);
+        grid.SetColumnCount(2);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(grid.Cell(1, 1), "甲00");
+        EXPECT_EQ(grid.Cell(1, 2), "");
+        EXPECT_EQ(grid.Cell(2, 0), "");
+    });
+}
+
+TEST_F(GridTest, AColumnListLeftForLaterIsBuiltOnceWhenFirstNeeded) {
+    WithGrid([](const Grid& grid) {
+        int built = 0;
+        grid.AddListText("the program's own");  // a pending list the routine must leave alone
+        grid.WhenColumnListNeeded(1, [&built](const Grid& g) {
+            ++built;
+            for (const Text& text : {Text("乙"), Text("甲")}) g.AddListText(text);
+            g.ApplyColumnList(1, 4);
+            g.EndListText();
+        });
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 0, 1), Texts{}) << "the title row needs no list";
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 1), (Texts{"乙", "甲"}));
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 1), (Texts{"乙", "甲"}));
+        EXPECT_EQ(built, 1);
+        grid.ApplyColumnList(2, 4);
+        grid.EndListText();
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 2), Texts{"the program's own"});
+
+        // A routine that fails is reported like any handler, and its column offers nothing.
+        grid.WhenColumnListNeeded(0, [](const Grid& g) { g.ApplyColumnList(0, 1); });
+        AnswerNextMessageBox();
+        EXPECT_EQ(GridChoices(kWindow, kGrid, 1, 0), Texts{});
+        ASSERT_EQ(MessageBoxes().size(), 1u);
+        EXPECT_EQ(MessageBoxes()[0].text.rfind("运行时错误 5", 0), 0u);
+    });
+}
+
 // Fills rows × 3 cells named after their place, the titles in row 0.
 void FillNamed(const Grid& grid, int rows) {
     grid.SetRowCount(rows);
@@ -240,7 +450,7 @@ TEST_F(GridTest, PrintPutsEveryCellOnPagesBrokenByRows) {
     });
     ASSERT_EQ(Prints().size(), 1u);
     EXPECT_FALSE(Prints()[0].preview);
-    EXPECT_EQ(Prints()[0].document, kWindow + "." + kGrid);
+    EXPECT_EQ(Prints()[0].document, "表格 2026-12-13");
 
     const int pages = PdfPages();
     EXPECT_GT(pages, 1);
@@ -310,6 +520,89 @@ TEST_F(GridTest, PreviewShowsAndPrintsFromThere) {
     EXPECT_NE(text.find(Utf8("格3x2")), std::string::npos);
 }
 
+// Watches for the print's progress window while a print runs, and cancels it when told to.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(bool cancel) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, cancel] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (auto* progress : window->findChildren<QProgressDialog*>()) {
+                    if (!progress->isVisible()) continue;
+                    m_seen = true;
+                    m_title = FromQString(progress->windowTitle());
+                    if (cancel) progress->cancel();
+                }
+            }
+        });
+        m_timer.start(0);
+    }
+    bool Seen() const { return m_seen; }
+    const Text& Title() const { return m_title; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
+    Text m_title;
+};
+
+// A print that runs long shows its progress (here from its second page on, whatever the time),
+// and its cancel stops it: nothing is printed, nothing is said, and no file is left, not even a
+// part of one; a file that stood there before stays as it was.
+TEST_F(GridTest, ALongPrintCancelledLeavesNoFile) {
+    const auto delay =
+        std::exchange(runtime_detail::PrintProgressDelay(), std::chrono::milliseconds(0));
+    const struct {
+        const char* name;
+        bool preview;
+        const char* before;  // the file's content before the print, or none
+    } cases[] = {
+        {"print", false, nullptr},
+        {"print from the preview", true, nullptr},
+        {"print over a file", false, "earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ToQString(m_pdf));
+        if (c.before) {
+            QFile file(ToQString(m_pdf));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        AnswerNextPrint(m_pdf);
+        bool printed = true;
+        const ProgressWatch watch(true);
+        WithGrid([&](const Grid& grid) {
+            FillNamed(grid, 150);
+            printed = c.preview ? grid.ShowPrintPreview() == 1 : grid.Print();
+        });
+        EXPECT_TRUE(watch.Seen());
+        EXPECT_EQ(watch.Title(), "打印");
+        EXPECT_FALSE(printed);
+        EXPECT_TRUE(MessageBoxes().empty());
+        QFile file(ToQString(m_pdf));
+        if (c.before) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray(c.before));
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        EXPECT_EQ(QDir(ToQString(Folder())).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.before ? 1 : 0);
+    }
+    runtime_detail::PrintProgressDelay() = delay;
+}
+
+TEST_F(GridTest, AShortPrintShowsNoProgress) {
+    AnswerNextPrint(m_pdf);
+    const ProgressWatch watch(false);
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 4);
+        EXPECT_TRUE(grid.Print());
+    });
+    EXPECT_FALSE(watch.Seen());
+    EXPECT_EQ(PdfPages(), 1);
+}
+
 TEST_F(GridTest, AnUnansweredPrintIsReportedAndPrintsNothing) {
     Texts unexpected;
     BeginStrictSession([&](const Text& what) { unexpected.push_back(what); });
@@ -317,8 +610,41 @@ TEST_F(GridTest, AnUnansweredPrintIsReportedAndPrintsNothing) {
         EXPECT_FALSE(grid.Print());
         EXPECT_EQ(grid.ShowPrintPreview(), 0);
     });
-    EXPECT_EQ(unexpected,
-              (Texts{"print: TestGrid.高级表格1", "print preview: TestGrid.高级表格1"}));
+    EXPECT_EQ(unexpected, (Texts{"print: 表格 2026-12-13", "print preview: 表格 2026-12-13"}));
+}
+
+// A print is named after what it holds, not after units: the title of the window that owns the
+// grid's window, and the day. The name also makes the file a print dialog suggests.
+TEST_F(GridTest, APrintIsNamedAfterTheOwnersTitleAndTheDay) {
+    const struct {
+        const char* name;
+        Text owner;
+        Text ownerTitle;
+        Text document;
+    } cases[] = {
+        {"a window of its own", "", "", "表格 2026-12-13"},
+        {"a window over another", "TestWindow", "", "测试窗口 2026-12-13"},
+        {"a title that would name a folder", "TestWindow", "账本/2026", "账本-2026 2026-12-13"},
+    };
+    for (const auto& c : cases) {
+        AnswerNextPrint();
+        AnswerNextPrint();
+        RunProgramInRuntime([&] {
+            if (!c.owner.empty()) LoadWindow(c.owner);
+            if (!c.ownerTitle.empty()) WindowHandle(c.owner).SetCaption(c.ownerTitle);
+            LoadWindow(kWindow, c.owner);
+            const Grid grid(kWindow, kGrid);
+            grid.Print();
+            grid.ShowPrintPreview();
+            UnloadWindow(kWindow);
+            if (!c.owner.empty()) UnloadWindow(c.owner);
+        });
+    }
+    ASSERT_EQ(Prints().size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Prints()[2 * i].document, cases[i].document) << cases[i].name;
+        EXPECT_EQ(Prints()[2 * i + 1].document, cases[i].document) << cases[i].name;
+    }
 }
 
 TEST_F(GridTest, AHandleWhoseWindowClosedRaisesTheFaultReport) {

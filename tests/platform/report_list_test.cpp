@@ -3,6 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,65 @@ TEST(ReportList, RewritesBetweenAppendsLeaveEveryRowItsOwnCells) {
                           want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
                     << r << "," << c;
     }
+}
+
+// A snapshot shares the list's arena: whatever the list does next, refills that reuse its chunks
+// included, the snapshot reads the rows as they were, the one still being filled among them.
+TEST(ReportList, ASnapshotKeepsTheRowsAsTheyWereWhateverTheListDoesNext) {
+    const auto original = [](int row, int column) {
+        if (row == 2999 && column == 1) return std::string();  // not yet written at the snapshot
+        return std::string(1000, static_cast<char>('a' + row % 26)) + std::to_string(row) + "号" +
+               std::to_string(column);
+    };
+    const struct {
+        const char* name;
+        std::function<void(ReportListModel&)> change;
+    } changes[] = {
+        {"a packed row rewritten", [](ReportListModel& m) { m.SetCell(5, 0, "改"); }},
+        {"the row being filled at the snapshot rewritten",
+         [](ReportListModel& m) { m.SetCell(2999, 0, "改"); }},
+        {"rows appended", [](ReportListModel& m) { m.SetCell(m.AppendRow(), 1, "新"); }},
+        {"cleared and refilled over the same chunks",
+         [](ReportListModel& m) {
+             m.Clear();
+             for (int r = 0; r < 4000; ++r) m.SetCell(m.AppendRow(), 0, std::string(1000, 'z'));
+         }},
+        {"unused storage given back",
+         [](ReportListModel& m) {
+             m.Clear();
+             m.GiveBackUnused();
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto model = std::make_unique<ReportListModel>();
+        model->SetColumns({QStringLiteral("a"), QStringLiteral("b")}, {});
+        for (int r = 0; r < 3000; ++r) {  // several chunks
+            const int row = model->AppendRow();
+            model->SetCell(row, 0, original(row, 0));
+            if (r < 2999) model->SetCell(row, 1, original(row, 1));
+        }
+        const ListRows snapshot = model->Snapshot();
+        change.change(*model);
+        model.reset();  // the snapshot outlives its list
+
+        ASSERT_EQ(snapshot.ItemCount(), 3000);
+        ASSERT_EQ(snapshot.ColumnCount(), 2);
+        for (int r = 0; r < 3000; ++r)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_TRUE(snapshot.CellText(r, c) == original(r, c)) << r << "," << c;
+        EXPECT_EQ(snapshot.CellText(3000, 0), "");
+        EXPECT_EQ(snapshot.CellText(0, 2), "");
+    }
+}
+
+TEST(ReportList, ASnapshotOfAnEmptyListHasNoRows) {
+    ReportListModel model;
+    model.SetColumns({QStringLiteral("a")}, {});
+    const ListRows snapshot = model.Snapshot();
+    EXPECT_EQ(snapshot.ItemCount(), 0);
+    EXPECT_EQ(snapshot.CellText(0, 0), "");
+    EXPECT_EQ(ListRows().ItemCount(), 0);
 }
 
 }  // namespace
