@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -455,11 +456,14 @@ TEST_F(GridTest, PrintPutsEveryCellOnPagesBrokenByRows) {
     const int pages = PdfPages();
     EXPECT_GT(pages, 1);
     const std::string all = PdfText();
+    // Each cell as a word of its own: 格1x1 must not be found inside 格1x10.
+    std::string words = " " + all + " ";
+    std::ranges::replace_if(words, [](char c) { return c == '\n' || c == '\f'; }, ' ');
     for (int r = 1; r < kRows; ++r)
         for (int c = 0; c < 3; ++c) {
             if (r == 7) continue;
             const std::string cell = Utf8("格" + std::to_string(r) + "x" + std::to_string(c));
-            EXPECT_NE(all.find(cell + "\n"), std::string::npos) << cell;
+            EXPECT_NE(words.find(" " + cell + " "), std::string::npos) << cell;
         }
     EXPECT_NE(WithoutBlanks(all).find(Utf8("广东省深圳市南山区科技园南路一百二十三号华润大厦")),
               std::string::npos);

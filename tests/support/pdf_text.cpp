@@ -22,7 +22,7 @@ std::string Output(const std::string& command) {
 std::string Utf8(const Text& text) { return ToQString(text).toStdString(); }
 
 std::string PdfText(const Text& pdf, int first, int last) {
-    std::string command = "pdftotext";
+    std::string command = "pdftotext -raw";
     if (first > 0) command += " -f " + std::to_string(first);
     if (last > 0) command += " -l " + std::to_string(last);
     return Output(command + " '" + Utf8(pdf) + "' - 2>/dev/null");
