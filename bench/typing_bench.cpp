@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QInputDevice>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -197,10 +196,8 @@ void RunSize(int rows) {
     std::printf("  (N=%d: connect %.0f ms, first refresh %.0f ms)\n", rows, connectMs,
                 Ms(Clock::now() - refreshStart));
 
-    QWidget* box = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = window->findChild<QLineEdit*>(ToQ(kKeywordBox))) box = found;
-    }
+    // The window of the size before may still be among the top-level widgets, on its way out.
+    QWidget* box = runtime_detail::FindUnitWidget(kMainWindow, kKeywordBox);
 
     for (const Text word : {"%王芳%", "%1234567%", "QL000012345", "%Quellan%"}) {
         ClearBox();
