@@ -280,7 +280,9 @@ struct RecordSetState {
             rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never
-            // live at once.
+            // live at once; a large read's while the next is under way, but long before that
+            // holds much.
+            if (cache) Release(std::move(cache->rows));
             cache.reset();
             auto fresh = std::make_shared<Rows>();
             bool read = Read(tableName, select, columnList, applied, fresh.get());
