@@ -3,7 +3,8 @@
 // while the window thread is busy, each a real key event to the box. For each word it prints how
 // long after the last key the list shows the word's records, how many refreshes ran and the
 // longest stretch in which the window took no input; then single keystrokes that complete a
-// keyword or erase back to every row, each the median of several tries; and the peak memory.
+// keyword, begin a waybill or erase back to every row, each the median of several tries; and the
+// peak memory.
 //
 // The generated ledger is cached in /tmp by row count and generator version; delete it there to
 // make it again. `--rows N` runs one size.
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QInputDevice>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -197,10 +197,8 @@ void RunSize(int rows) {
     std::printf("  (N=%d: connect %.0f ms, first refresh %.0f ms)\n", rows, connectMs,
                 Ms(Clock::now() - refreshStart));
 
-    QWidget* box = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = window->findChild<QLineEdit*>(ToQ(kKeywordBox))) box = found;
-    }
+    // The window of the size before may still be among the top-level widgets, on its way out.
+    QWidget* box = runtime_detail::FindUnitWidget(kMainWindow, kKeywordBox);
 
     for (const Text word : {"%王芳%", "%1234567%", "QL000012345", "%Quellan%"}) {
         ClearBox();
@@ -222,6 +220,18 @@ void RunSize(int rows) {
             TimeKey(box, Utf8BytesToText(keys.chopped(1).toStdString()), keys.right(1), keyword);
         std::printf("wildcard refresh N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(),
                     tries.median);
+        std::printf("  (%d rows; %d tries from %.1f to %.1f ms)\n",
+                    ListView(kMainWindow, kLedgerList).ItemCount(), kTries, tries.least,
+                    tries.most);
+        std::fflush(stdout);
+    }
+    // The first keys of a waybill, each a keyword without wildcards that every waybill begins
+    // with; each key is typed after the keys before it.
+    for (const Text keyword : {"Q", "QL", "QL0", "QL00", "QL000"}) {
+        const QString keys = ToQ(keyword);
+        const Tries tries =
+            TimeKey(box, Utf8BytesToText(keys.chopped(1).toStdString()), keys.right(1), keyword);
+        std::printf("key N=%d '%s': %.1f\n", rows, Shown(keyword).c_str(), tries.median);
         std::printf("  (%d rows; %d tries from %.1f to %.1f ms)\n",
                     ListView(kMainWindow, kLedgerList).ItemCount(), kTries, tries.least,
                     tries.most);

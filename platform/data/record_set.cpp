@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/data/condition.h"
+#include "platform/data/exact_like.h"
 #include "platform/data/rows.h"
 #include "platform/data/search_index.h"
 #include "platform/data/split_read.h"
@@ -108,6 +109,9 @@ struct ConnectionState {
     bool readOnly = false;
     std::map<Text, Texts> columns;           // of each table, as first asked
     std::map<Text, SearchIndexSpec> search;  // of each table whose search index is in step
+    // Whether the indexes serve each lookup of exact patterns, by its query; forgotten whenever
+    // a table's columns are asked afresh, as after a connect.
+    std::map<std::string, bool> lookupsServed;
     // The rows of the last open, found again by the same open while the file is unchanged: a
     // modify opens the record its selection has just read. One at most, as a large ledger's rows
     // cost as much as its list.
@@ -126,6 +130,7 @@ struct ConnectionState {
         if (missing) *missing = false;
         const auto found = columns.find(table);
         if (found != columns.end()) return &found->second;
+        lookupsServed.clear();
         Statement info = Prepare(db.get(), "PRAGMA table_info(" + QuoteIdentifier(table) + ")");
         if (!info) {
             *error = RefusalOf(db.get());
@@ -147,6 +152,13 @@ struct ConnectionState {
             return nullptr;
         }
         return &columns.emplace(table, std::move(names)).first->second;
+    }
+
+    // The plan is asked once: it costs as much as the read of a few records.
+    bool IndexesServe(const ExactLikeLookup& lookup) {
+        const auto known = lookupsServed.find(lookup.rowids);
+        if (known != lookupsServed.end()) return known->second;
+        return lookupsServed[lookup.rowids] = data_detail::IndexesServe(db.get(), lookup);
     }
 
     std::int64_t DataVersion() {
@@ -268,7 +280,9 @@ struct RecordSetState {
             rows = cache->rows;
         } else {
             // The old rows go before the new ones are read, so that two large reads never
-            // live at once.
+            // live at once; a large read's while the next is under way, but long before that
+            // holds much.
+            if (cache) Release(std::move(cache->rows));
             cache.reset();
             auto fresh = std::make_shared<Rows>();
             bool read = Read(tableName, select, columnList, applied, fresh.get());
@@ -294,13 +308,26 @@ struct RecordSetState {
     }
 
     // Reads the records of tableName that where selects, or all without it; select asks for the
-    // rowid and then columnList. A search index reads them where it names few records, and a
-    // large table is read in parts where the query scans it.
+    // rowid and then columnList. Patterns without wildcards are looked up as equal values, a
+    // search index reads the records where it names few, and a large table is read in parts
+    // where the query scans it.
     bool Read(const Text& tableName, const std::string& select, const std::string& columnList,
               const TranslatedCondition* where, Rows* out) {
         sqlite3* db = connection->db.get();
         const std::string whereSql = where ? where->sql : std::string();
         const std::vector<std::string> values = where ? where->values : std::vector<std::string>();
+        const std::optional<ExactLikeLookup> lookup =
+            where ? ExactLikeLookupFor(*where, tableName,
+                                       sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+                  : std::nullopt;
+        if (lookup && connection->IndexesServe(*lookup)) {
+            if (ReadNarrowed(tableName, columnList, lookup->from, lookup->values, *where, out)) {
+                return true;
+            }
+            // Whatever else failed, the reads below meet it again and report it.
+            if (LockedOut(db)) return false;
+            *out = Rows();
+        }
         const auto index = connection->search.find(tableName);
         const std::optional<SearchFilter> filter =
             where && index != connection->search.end()
@@ -308,11 +335,7 @@ struct RecordSetState {
                 : std::nullopt;
         if (filter &&
             NamesFewerRows(db, index->second, filter->match, RowsWorthLookingUp(db, tableName))) {
-            std::vector<std::string> narrowedValues = values;
-            narrowedValues.insert(narrowedValues.begin(), filter->match);
-            if (ReadQuery("SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList +
-                              " FROM " + filter->from + " WHERE " + whereSql,
-                          narrowedValues, out)) {
+            if (ReadNarrowed(tableName, columnList, filter->from, {filter->match}, *where, out)) {
                 return true;
             }
             // A damaged search index only costs the speed it brought.
@@ -323,6 +346,17 @@ struct RecordSetState {
             ReadInParts(db, connection->readers, tableName, select, whereSql, values, out);
         if (split != SplitRead::NotSplit) return split == SplitRead::Read;
         return ReadQuery(WithCondition(select, whereSql), values, out);
+    }
+
+    // The records of the rows that from joins to tableName, where where holds; the values of
+    // from's "?" come before where's.
+    bool ReadNarrowed(const Text& tableName, const std::string& columnList, const std::string& from,
+                      std::vector<std::string> values, const TranslatedCondition& where,
+                      Rows* out) {
+        values.insert(values.end(), where.values.begin(), where.values.end());
+        return ReadQuery("SELECT " + QuoteIdentifier(tableName) + ".rowid" + columnList + " FROM " +
+                             from + " WHERE " + where.sql,
+                         values, out);
     }
 
     bool ReadQuery(const std::string& sql, const std::vector<std::string>& values, Rows* out) {

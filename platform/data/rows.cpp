@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/text/encoding.h"
 
@@ -25,6 +27,28 @@ bool ReadsBack(std::string_view bytes) {
 }
 
 constexpr std::size_t kMostTextBytes = std::numeric_limits<std::uint32_t>::max();
+
+// Fewer records free in well under a millisecond, less than a thread costs.
+constexpr std::size_t kRecordsReleasedAside = 50000;
+
+class Releaser {
+public:
+    ~Releaser() { Wait(); }
+    void Release(std::shared_ptr<const Rows> rows) {
+        Wait();
+        try {
+            m_thread = std::thread([rows = std::move(rows)]() mutable { rows.reset(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the rows go here, with the function that failed to take them.
+        }
+    }
+
+private:
+    void Wait() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -86,6 +110,12 @@ int ReadRows(sqlite3_stmt* select, Rows* out) {
         }
     }
     return rc;
+}
+
+void Release(std::shared_ptr<const Rows> rows) {
+    if (!rows || rows.use_count() > 1 || rows->count() < kRecordsReleasedAside) return;
+    static Releaser releaser;
+    releaser.Release(std::move(rows));
 }
 
 void SortByRowid(Rows* rows) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <type_traits>
@@ -127,5 +128,11 @@ int ReadRows(sqlite3_stmt* select, Rows* out);
 // Only the record order is sorted: the cells stay where they were read, which spares a second
 // copy of them.
 void SortByRowid(Rows* rows);
+
+// Lets go of rows; where they are a large read's, on a thread of their own. Giving back a
+// million records' memory takes the window thread several milliseconds, a read of as many far
+// longer, so the next read overlaps them only for a moment. One such thread at a time: a release
+// waits for the one before.
+void Release(std::shared_ptr<const Rows> rows);
 
 }  // namespace data_detail

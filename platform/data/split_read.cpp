@@ -8,11 +8,11 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/data/condition.h"
+#include "platform/data/query_plan.h"
 #include "platform/data/record_set.h"
 #include "platform/text/encoding.h"
 
@@ -31,22 +31,6 @@ std::function<void()> g_pause;
 int PartCount() {
     if (g_parts > 0) return g_parts;
     return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostParts));
-}
-
-// The details of the query plan of sql under values, step by step; nothing when it cannot say.
-std::optional<std::vector<std::string>> PlanOf(sqlite3* db, const std::string& sql,
-                                               const std::vector<std::string>& values) {
-    const Statement explain = Prepare(db, "EXPLAIN QUERY PLAN " + sql);
-    if (!explain) return std::nullopt;
-    BindTexts(explain.get(), values);
-    std::vector<std::string> steps;
-    int rc;
-    while ((rc = sqlite3_step(explain.get())) == SQLITE_ROW) {
-        const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(explain.get(), 3));
-        steps.emplace_back(detail ? detail : "");
-    }
-    if (rc != SQLITE_DONE) return std::nullopt;
-    return steps;
 }
 
 // The same query narrowed to the rowids from first to last, bound after its own values.

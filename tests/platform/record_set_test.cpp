@@ -439,4 +439,36 @@ TEST_F(RecordSetTest, ReopeningTheSameQuerySeesAnotherConnectionsWrites) {
     EXPECT_EQ(Select("a='a'"), Texts{"2"});
 }
 
+// The rows of a large read go on a thread of their own when the next open lets them go, while the
+// next read is under way, and never while another set still reads them.
+TEST_F(RecordSetTest, ALargeReadLetGoStaysWithASetThatStillReadsIt) {
+    MakeFile();
+    ASSERT_EQ(Connect().status, ConnectStatus::Connected);
+    const int records = 60000;
+    ASSERT_TRUE(Raw(m_path).Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(records) + ") INSERT INTO t SELECT 'a' || i, 'b', '2012-03-05' FROM n"));
+    BindRecordSet(kWindow, "other", "c");
+    RecordSet other(kWindow, "other");
+    RecordSet set(kWindow, "s");
+    ASSERT_TRUE(other.OpenTable("t"));
+    ASSERT_TRUE(set.OpenTable("t"));  // the same rows again
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(set.OpenTableWhere("t", "a='a7'"));
+        EXPECT_EQ(set.GetRecordCount(), 1);
+        ASSERT_TRUE(set.OpenTable("t"));
+        EXPECT_EQ(set.GetRecordCount(), records);
+    }
+    ASSERT_EQ(other.GetRecordCount(), records);
+    for (int i = 1; i <= records; ++i) {
+        Text a;
+        other.ReadTextField("a", a);
+        if (a != "a" + ToText(i)) {
+            ADD_FAILURE() << "record " << i << " reads " << TextToUtf8Bytes(a);
+            break;
+        }
+        other.MoveNextRecord();
+    }
+}
+
 }  // namespace
