@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "batch_save_rows.h"
+#include "database_header.h"
 #include "ledger/batch_add_window.h"
 #include "ledger/ledger_bindings.h"
 #include "ledger/ledger_list.h"
@@ -46,13 +47,9 @@ bool GrowsTheFile(int fd, const void* bytes, std::size_t size) {
     static const char kMagic[] = "SQLite format 3";
     const auto* header = static_cast<const unsigned char*>(bytes);
     if (size < 100 || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
-    std::uint32_t pageSize = (header[16] << 8) | header[17];
-    if (pageSize == 1) pageSize = 65536;
-    const std::uint32_t pages = (std::uint32_t{header[28]} << 24) | (header[29] << 16) |
-                                (header[30] << 8) | header[31];
     struct stat info {};
     return ::fstat(fd, &info) == 0 &&
-           std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(info.st_size);
+           CountedFileBytes(header) > static_cast<std::uint64_t>(info.st_size);
 }
 
 using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "children/batch_save_rows.h"
+#include "children/database_header.h"
 #include "ledger/ledger_record.h"
 #include "ledger_rows.h"
 #include "ledger_window.h"
@@ -252,12 +253,7 @@ bool HeaderCountsMissingPages(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool read = fd >= 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
     if (fd >= 0) ::close(fd);
-    if (!read) return false;
-    std::uint32_t pageSize = (header[16] << 8) | header[17];
-    if (pageSize == 1) pageSize = 65536;
-    const std::uint32_t pages = (std::uint32_t{header[28]} << 24) | (header[29] << 16) |
-                                (header[30] << 8) | header[31];
-    return std::uint64_t{pages} * pageSize > fs::file_size(path);
+    return read && CountedFileBytes(header) > fs::file_size(path);
 }
 
 class BatchSaveKilled : public LedgerWindowTest {
