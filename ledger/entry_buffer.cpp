@@ -43,6 +43,5 @@ bool EntryBufferHoldsRecord(const Text& recordCondition) {
 std::optional<DateTime> EntryDateNotHeld() { return g_dateNotHeld; }
 
 Text EntryDateRange() {
-    const DateTime last = DateBox::Latest();
-    return ToText(DateBox::Earliest()) + " 至 " + ToText(DateTime{last.year, last.month, last.day});
+    return ToText(DateBox::FirstDay()) + " 至 " + ToText(DateBox::LastDay());
 }

@@ -10,8 +10,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <tuple>
-
 #include "platform/forms/byte_limit.h"
 #include "platform/forms/handle_target.h"
 #include "platform/forms/qt_text.h"
@@ -280,24 +278,20 @@ void EditBox::SetMaxBytes(int bytes) const {
 
 // --- date box
 
-DateTime DateBox::Earliest() {
+DateTime DateBox::FirstDay() {
     const QDate first = FirstBoxDate();
     return {first.year(), first.month(), first.day()};
 }
 
-DateTime DateBox::Latest() {
+DateTime DateBox::LastDay() {
     const QDate last = LastBoxDate();
-    return {last.year(), last.month(), last.day(), 23, 59, 59};
+    return {last.year(), last.month(), last.day()};
 }
 
 bool DateBox::Takes(const DateTime& value) {
-    const auto fields = [](const DateTime& d) {
-        return std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second);
-    };
-    const DateTime earliest = Earliest();
-    const DateTime latest = Latest();
-    return IsValidDateTime(value) && fields(value) >= fields(earliest) &&
-           fields(value) <= fields(latest);
+    if (!IsValidDateTime(value)) return false;
+    const QDate day(value.year, value.month, value.day);
+    return day >= FirstBoxDate() && day <= LastBoxDate();
 }
 
 DateBox::DateBox(const Text& window, const Text& unit)

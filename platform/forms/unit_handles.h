@@ -134,10 +134,11 @@ public:
 
 class DateBox : public UnitHandle {
 public:
-    // Every date box takes the dates from Earliest to Latest, both included, and no other: a
-    // value outside them would be set to the nearer end, so callers check with Takes first.
-    static DateTime Earliest();
-    static DateTime Latest();
+    // Every date box takes the days from FirstDay to LastDay, both included, at any time of day,
+    // and no other: a value outside them would be set to the nearer end, so callers check with
+    // Takes first.
+    static DateTime FirstDay();
+    static DateTime LastDay();
     static bool Takes(const DateTime& value);
 
     DateBox(const Text& window, const Text& unit);
