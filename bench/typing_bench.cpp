@@ -166,24 +166,11 @@ double PeakRssMb() {
     return 0;
 }
 
-// The generated ledger of rows records, made once and kept in /tmp.
-Text CachedLedger(int rows) {
-    const Text cache = "/tmp/typing_bench_ledger_v" + ToText(kRealisticLedgerVersion) + "_" +
-                       ToText(rows) + ".mdb";
-    if (FileExists(cache)) return cache;
-    const Text part = cache + ".part";
-    QFile::remove(ToQ(part));
-    CreateLedgerFile(part);
-    FillRealisticLedger(part, rows);
-    QFile::rename(ToQ(part), ToQ(cache));
-    return cache;
-}
-
 void RunSize(int rows) {
     QTemporaryDir folder;
     SetProgramFolderForTests(Utf8BytesToText(folder.path().toStdString()));
     const Text path = GetProgramFolder() + "/" + kLedgerFileName;
-    QFile::copy(ToQ(CachedLedger(rows)), ToQ(path));
+    QFile::copy(ToQ(CachedRealisticLedger(rows)), ToQ(path));
 
     BindLedgerHandlers();
     RegisterUnitHandler(kMainWindow, kKeywordBox, UnitEvent::ContentChanged, CountedSearchFilter);
