@@ -29,7 +29,7 @@ LedgerRecord ReadEntryBuffer() { return ReadRecordUnits(kMainWindow); }
 
 void WriteEntryBuffer(const LedgerRecord& record, const Text& recordCondition) {
     LedgerRecord dated = record;
-    dated.date.hour = dated.date.minute = dated.date.second = 0;
+    dated.date = DayOf(record.date);
     WriteRecordUnits(kMainWindow, dated);
     g_heldRecord = recordCondition;
     g_dateNotHeld.reset();

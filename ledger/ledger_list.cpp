@@ -156,9 +156,11 @@ void RefreshLedgerList() {
         date = DateTime();
         set.ReadDateField(kLedgerDateField, date);
         cell = ToText(date);
-        // A date stored in another form shows as, and finds, the date of another row.
+        // The row's condition names the day alone: a date stored in another form, or with a time
+        // of day, finds another row's record, or none.
         storedDate.clear();
-        exact = set.ReadTextField(kLedgerDateField, storedDate) && exact && storedDate == cell;
+        exact = set.ReadTextField(kLedgerDateField, storedDate) && exact && storedDate == cell &&
+                date == DayOf(date);
         list.SetCellText(item, 7, cell);
         if (!exact) g_unreadableItems.push_back(item);
         set.MoveNextRecord();

@@ -16,7 +16,7 @@ void RefreshLedgerList();
 
 // Whether a list item shows its stored record exactly, so that a condition built from its cells
 // finds that record and no other one. False for a row written by another tool whose stored
-// values read back changed.
+// values read back changed, or whose date carries a time of day, which a condition cannot name.
 bool LedgerRowReadsExactly(int item);
 // SelectedRecordCondition for such a row: outside the condition grammar, so it finds nothing,
 // and a modify refuses it with kUnreadableRowMessage.

@@ -18,6 +18,12 @@ TableSpec LedgerTableSpec() {
 
 bool CreateLedgerFile(const Text& path) { return CreateDatabaseFile(path, {LedgerTableSpec()}); }
 
+DateTime DayOf(const DateTime& dateTime) {
+    DateTime day = dateTime;
+    day.hour = day.minute = day.second = 0;
+    return day;
+}
+
 Text FormatDateYmd(const DateTime& dateTime) {
     Text out = ToText(GetYear(dateTime));
     const int month = GetMonth(dateTime);

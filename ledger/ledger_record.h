@@ -31,6 +31,8 @@ TableSpec LedgerTableSpec();
 // Makes an empty ledger file at path; false when path exists or cannot be made.
 bool CreateLedgerFile(const Text& path);
 
+// The date-time at the start of its day.
+DateTime DayOf(const DateTime& dateTime);
 // The date of a date-time as year-month-day: the year unpadded, month and day in two digits.
 Text FormatDateYmd(const DateTime& dateTime);
 // A value as it stands inside a quoted literal: each single quote doubled.

@@ -13,6 +13,7 @@
 #include "ledger/entry_buffer.h"
 #include "ledger/ledger_list.h"
 #include "ledger/ledger_record.h"
+#include "ledger/ledger_rows.h"
 #include "platform/forms/application.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/unit_handles.h"
@@ -408,6 +409,45 @@ TEST_F(IconBar, ModifyKeepsARecordsDateOrRefusesIt) {
             ASSERT_EQ(list.ItemCount(), 1);
             EXPECT_EQ(list.CellText(0, 3), c.opens ? "99" : "10");
             EXPECT_EQ(list.CellText(0, 7), ToText(c.stored));
+        });
+    }
+}
+
+// Another tool may store a date with a time of day. The condition that finds a row names its day
+// only: that is its day-only twin's record, or none. The row shows its time, and modify and
+// delete refuse it, changing nothing.
+TEST_F(IconBar, ModifyAndDeleteRefuseARowWhoseDateHasATimeOfDay) {
+    const Text refusal = "这条记录的内容无法准确读取，不能修改或删除。";
+    for (const bool twin : {false, true}) {
+        SCOPED_TRACE(twin ? "beside its day-only twin" : "alone");
+        Run([&] {
+            EmptyLedger();
+            LedgerRecord record = Record("李四", "W1");
+            record.date = {2026, 3, 4, 8, 30, 0};
+            Store(record);
+            record.date = {2026, 3, 4};
+            if (twin) Store(record);
+            RefreshLedgerList();
+            const std::vector<Texts> before = ListedRows();
+            ASSERT_EQ(before[0][7], "2026-03-04 08:30:00");
+            const std::size_t shown = MessageBoxes().size();
+
+            SelectItem(kMainWindow, kLedgerList, 0);
+            DoubleClickItem(kMainWindow, kIconBar, 2);
+            ASSERT_TRUE(IsWindowLoaded("ModifyWindow"));
+            TypeText("ModifyWindow", "编辑框4", "99");
+            AnswerNextMessageBox();
+            Click("ModifyWindow", "按钮1");
+
+            SetChecked(kMainWindow, kLedgerList, 0, true);
+            AnswerNextMessageBox();
+            DoubleClickItem(kMainWindow, kIconBar, 3);
+
+            Texts texts;
+            for (std::size_t i = shown; i < MessageBoxes().size(); ++i)
+                texts.push_back(MessageBoxes()[i].text);
+            EXPECT_EQ(texts, (Texts{refusal, "删除李四失败：" + refusal}));
+            EXPECT_EQ(ListedRows(), before);
         });
     }
 }

@@ -17,7 +17,8 @@ struct StoredRow {
     std::string date;
 };
 
-// In rowid order, which is list order. Each bad row shows as the plain row, or as its look-alike.
+// In rowid order, which is list order. Each bad row would be taken for the plain row, or for its
+// look-alike.
 const StoredRow kRows[] = {
     {"plain", "xy", false, "2012-03-05"},
     {"zero byte", std::string("x\0y", 3), false, "2012-03-05"},
@@ -25,6 +26,7 @@ const StoredRow kRows[] = {
     {"look-alike of not UTF-8", "x\xEF\xBF\xBDy", false, "2012-03-05"},
     {"BLOB", "xy", true, "2012-03-05"},
     {"date in another form", "xy", false, "2012/3/5"},
+    {"date with a time of day", "xy", false, "2012-03-05 08:30:00"},
 };
 
 class UnreadableRows : public LedgerWindowTest {
@@ -90,18 +92,20 @@ TEST_P(UnreadableRow, ModifyRefusesItAndChangesNothing) {
     EXPECT_EQ(Table(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, UnreadableRow, ::testing::Values(1, 2, 4, 5), [](const auto& info) {
+std::string RowName(const ::testing::TestParamInfo<int>& info) {
     std::string name = kRows[info.param].what;
     for (char& c : name) {
         if (c == ' ' || c == '-') c = '_';
     }
     return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnreadableRow, ::testing::Values(1, 2, 4, 5, 6), RowName);
 
 TEST_F(UnreadableRows, OtherRowsStillModifyAndDelete) {
     Modify(0, "99");
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(Amounts(), (Texts{"99", "10", "10", "10", "10", "10"}));
+    EXPECT_EQ(Amounts(), (Texts{"99", "10", "10", "10", "10", "10", "10"}));
 
     // A refused row among the ticked ones does not stop the others.
     const ListView list(kMainWindow, kLedgerList);
@@ -114,8 +118,8 @@ TEST_F(UnreadableRows, OtherRowsStillModifyAndDelete) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find(kRefusal), Text::npos);
     EXPECT_EQ(messages[1], "删除" + Utf8BytesToText(kRows[3].name) + "成功");
-    EXPECT_EQ(RawLedger(m_path).Lines("SELECT rowid FROM daishou"),
-              (std::vector<std::string>{"1", "2", "3", "5", "6"}));
+    EXPECT_EQ(RawLedger(m_path).Lines("SELECT rowid FROM daishou ORDER BY rowid"),
+              (std::vector<std::string>{"1", "2", "3", "5", "6", "7"}));
 }
 
 }  // namespace
