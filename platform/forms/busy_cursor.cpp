@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 
-BusyCursor::BusyCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // No event is handled until the work ends, so the pointer must reach the screen now.
-    QApplication::sync();
-}
+// The pointer's change reaches the window system at once. Nothing here may handle events (as a
+// sync would): input that comes meanwhile must wait its turn behind the work, not run inside it.
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }

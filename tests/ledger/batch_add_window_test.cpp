@@ -12,6 +12,7 @@
 #include "ledger/save_record.h"
 #include "ledger_rows.h"
 #include "platform/forms/unit_handles.h"
+#include "support/input_burst.h"
 #include "support/runtime_fixture.h"
 
 using namespace runtime_testing;
@@ -304,6 +305,87 @@ INSTANTIATE_TEST_SUITE_P(Lists, BatchAddPickLists,
                                                         "李四"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TypingCase {
+    const char* name;
+    std::function<void(InputBurst&)> input;
+    std::vector<Texts> rows;  // the record rows the grid holds after it
+};
+
+// Typed text with a cell's first two fields; the others empty.
+Texts Typed(const Text& first, const Text& second = {}) {
+    Texts cells(8);
+    cells[0] = first;
+    cells[1] = second;
+    return cells;
+}
+
+const TypingCase kTypingCases[] = {
+    {"round the row to its first cell, two cells typed, a row added",
+     [](InputBurst& input) {
+         input.ClickCell(kGrid, 1, 0);
+         for (int i = 0; i < 8; ++i) input.Key(Qt::Key_Tab);
+         input.Type("WangWu").Key(Qt::Key_Tab).Type("Beijing").Key(Qt::Key_Return);
+         input.Click("按钮1");
+     },
+     {Typed("WangWu", "Beijing"), Texts(8)}},
+    {"Return ends the edit before the next key starts another",
+     [](InputBurst& input) {
+         input.ClickCell(kGrid, 1, 0).Type("abc").Key(Qt::Key_Return).Type("xyz");
+         input.Key(Qt::Key_Tab).Type("q").Key(Qt::Key_Return);
+     },
+     {Typed("xyz", "q")}},
+    {"Shift+Tab back a cell",
+     [](InputBurst& input) {
+         input.ClickCell(kGrid, 1, 1).Type("b").Key(Qt::Key_Backtab, Qt::ShiftModifier);
+         input.Type("a").Key(Qt::Key_Return);
+     },
+     {Typed("a", "b")}},
+    {"a click on another cell ends the edit",
+     [](InputBurst& input) {
+         input.ClickCell(kGrid, 1, 0).Type("abc").ClickCell(kGrid, 1, 1).Type("def");
+         input.Click("按钮1");
+     },
+     {Typed("abc", "def"), Texts(8)}},
+};
+
+class BatchAddTyping : public BatchAddWindowTest,
+                       public ::testing::WithParamInterface<InputBurst::Pace> {};
+
+// Keys and clicks that reach the grid as a burst, before it handles any of them, give what they
+// give one by one: in plain cells, and in cells whose pick lists are built as their editors first
+// open; and the row typed is the record stored.
+TEST_P(BatchAddTyping, KeysLandInTheirCellsInTheirTurn) {
+    for (const bool pickLists : {false, true}) {
+        if (pickLists) Store(Row("张三", "W1"));
+        for (const TypingCase& c : kTypingCases) {
+            SCOPED_TRACE(std::string(c.name) + (pickLists ? ", pick lists" : ", plain cells"));
+            InWindow([&] {
+                InputBurst input(kBatchAddWindow);
+                c.input(input);
+                input.Give(GetParam());
+                ASSERT_EQ(TheGrid().RowCount(), static_cast<int>(c.rows.size()) + 1);
+                for (std::size_t r = 0; r < c.rows.size(); ++r)
+                    EXPECT_EQ(GridRow(static_cast<int>(r) + 1), c.rows[r]) << "row " << r + 1;
+            });
+        }
+    }
+    // Saved: the empty row added last is refused with its message.
+    const std::size_t before = Listed().size();
+    EXPECT_TRUE(InWindow([&] {
+        InputBurst input(kBatchAddWindow);
+        kTypingCases[0].input(input);
+        input.Give(GetParam());
+        Save(1);
+    }));
+    ASSERT_EQ(Listed().size(), before + 1);
+    EXPECT_EQ(Listed().back()[0], "WangWu");
+    EXPECT_EQ(Listed().back()[1], "Beijing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, BatchAddTyping,
+                         ::testing::Values(InputBurst::Pace::OneByOne, InputBurst::Pace::AsBurst),
+                         PaceName);
+
 TEST_F(BatchAddWindowTest, PickedAndTypedValuesSaveButAPickedWaybillIsADuplicate) {
     Store(Row("张三", "W1", "2012-03-05"));
     EXPECT_TRUE(InWindow([] {
@@ -389,9 +471,10 @@ TEST_F(BatchAddWindowTest, DatesThatABoxCannotHoldAreRefusedTheOthersKept) {
         } else {
             EXPECT_EQ(Listed().size(), before);
             ASSERT_EQ(Messages().size(), messages + 2);
-            EXPECT_EQ(Messages()[messages], "第1行的日期超出本软件能处理的范围（0100-01-01 至 "
-                                            "9999-12-31）：" +
-                                                c.typed);
+            EXPECT_EQ(Messages()[messages],
+                      "第1行的日期超出本软件能处理的范围（0100-01-01 至 "
+                      "9999-12-31）：" +
+                          c.typed);
         }
     }
 }

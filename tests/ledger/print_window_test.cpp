@@ -18,6 +18,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/unit_handles.h"
 #include "platform/text/encoding.h"
+#include "support/input_burst.h"
 #include "support/pdf_text.h"
 #include "support/runtime_fixture.h"
 
@@ -238,6 +239,33 @@ TEST_F(PrintWindowTest, GridKeepsTheListAsItWasWhenTheWindowOpened) {
     EXPECT_EQ(text.find(Utf8("改过")), std::string::npos);
     EXPECT_EQ(text.find(Utf8("钱七")), std::string::npos);
 }
+
+class PrintWindowTyping : public PrintWindowTest,
+                          public ::testing::WithParamInterface<InputBurst::Pace> {};
+
+// Typing over the grid's cells before printing: keys and clicks that reach it as a burst land
+// where they land one by one.
+TEST_P(PrintWindowTyping, KeysLandInTheirCellsInTheirTurn) {
+    Store({kFourRows.begin(), kFourRows.begin() + 2});
+    std::vector<Texts> expected = ListedRows();
+    expected[0][0] = "abc";
+    expected[0][1] = "de";
+    expected[1][1] = "fg";
+    expected[1][2] = "h";
+    OpenPrintWindow([&] {
+        InputBurst input(kPrintWindow);
+        input.ClickCell(kPrintGrid, 1, 0).Type("abc").Key(Qt::Key_Tab).Type("de");
+        input.Key(Qt::Key_Return).ClickCell(kPrintGrid, 2, 1).Type("fg").Key(Qt::Key_Return);
+        input.Key(Qt::Key_Right).Type("h").Key(Qt::Key_Return);
+        input.Give(GetParam());
+        const std::vector<Texts> rows = GridRows();
+        EXPECT_EQ(std::vector<Texts>(rows.begin() + 1, rows.end()), expected);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PrintWindowTyping,
+                         ::testing::Values(InputBurst::Pace::OneByOne, InputBurst::Pace::AsBurst),
+                         PaceName);
 
 TEST_F(PrintWindowTest, PreviewShowsAndPrintsTheSameGrid) {
     Store({kFourRows.begin(), kFourRows.begin() + 3});
