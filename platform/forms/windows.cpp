@@ -38,6 +38,13 @@ private:
     Text m_window;
 };
 
+// An owned window stays a framed window of its own. A modeless one is its owner's transient, so
+// that the window manager keeps it over the owner while the user works in the owner; a modal one
+// is kept over it already, its owner taking no input.
+Qt::WindowFlags OwnedWindowFlags(const QWidget* window, bool modal) {
+    return (window->windowFlags() & ~Qt::WindowType_Mask) | (modal ? Qt::Window : Qt::Dialog);
+}
+
 void ConnectUnitEvents(const Text& window, QWidget* widget) {
     for (QWidget* unitWidget : widget->findChildren<QWidget*>()) {
         const Text unit = FromQString(unitWidget->objectName());
@@ -190,7 +197,7 @@ void LoadWindow(const Text& window, const Text& parent, bool modal) {
     }
     QWidget* widget = LoadForm(window);
     if (QWidget* owner = parent.empty() ? nullptr : FindWindow(parent))
-        widget->setParent(owner, widget->windowFlags() | Qt::Window);
+        widget->setParent(owner, OwnedWindowFlags(widget, modal));
     if (modal) widget->setWindowModality(Qt::ApplicationModal);
     widget->installEventFilter(new WindowEvents(window, widget));
     state().windows[window] = widget;
@@ -239,7 +246,7 @@ void MakeChildWindow(const Text& child, const Text& parent) {
     // shows again at once may leave it unshown: a window owned already is left as it is.
     if (inner->parentWidget() != outer) {
         const bool shown = inner->isVisible();
-        inner->setParent(outer, inner->windowFlags() | Qt::Window);
+        inner->setParent(outer, OwnedWindowFlags(inner, inner->isModal()));
         if (shown) inner->show();
     }
     inner->setProperty("childOf", QVariant::fromValue(outer));

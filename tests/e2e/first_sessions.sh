@@ -33,7 +33,8 @@ pids=()
 
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A program stopped for a burst of input must go on to take its end.
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ -f "$work/hosts.saved" ]; then
         cat "$work/hosts.saved" >/etc/hosts
@@ -117,6 +118,11 @@ EOF
 # Visible windows whose title matches the pattern, one id a line.
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# Whether the window manager stacks the window above every other window it manages.
+is_on_top() {
+    [ "$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | tail -1)" = \
+        "$(printf '0x%x' "$1")" ]
+}
 is_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 seen=" "
 # The id of a newly shown window of that title, once it has the input focus.
@@ -387,6 +393,13 @@ for centring in 1 2; do
     modify_shown_in_place "$modify" "centring $centring"
 done
 shot modify-window
+# A click on another row of the list, with the modify window open: the main window takes the
+# focus, and the modify window stays over it.
+click "$main" 300 "$(list_row_y 1)"
+wait_for "the focus on the main window" is_active "$main"
+is_viewable "$modify" || fail "the modify window went from the screen after a click on the list"
+is_on_top "$modify" || fail "the modify window went behind the main window"
+shot modify-window-over-the-list
 click "$modify" 460 22
 key ctrl+a
 type_text "$new_address"
@@ -483,12 +496,15 @@ shot office-lookup
 close_window "$office"
 
 # The batch grid: Tab past the last cell of the last record row goes round to the first record
-# cell, never into the title row, and what is typed next lands there and is saved.
+# cell, never into the title row, and what is typed next lands there and is saved. The program is
+# stopped while the clicks and keys are given, so that they reach it as one burst, as on a busy
+# machine: each must still land where it lands one by one.
 run_icon 1 find_fresh '^批量添加$'
 await_window '^批量添加$'
 batch=$window
 titles=$(region "$batch" 0 29 1000 22)
 second_row=$(region "$batch" 0 77 1000 22)
+kill -STOP "$program"
 click "$batch" 64 64
 key Tab Tab Tab Tab Tab Tab Tab Tab
 type_text WangWu
@@ -497,6 +513,7 @@ type_text Beijing
 key Return
 # A row added after those keys shows once the grid has handled them all.
 click "$batch" 64 14
+kill -CONT "$program"
 wait_for "the added row" changed_from "$second_row" "$batch" 0 77 1000 22
 shot batch-grid-tab-wraps
 [ "$(region "$batch" 0 29 1000 22)" = "$titles" ] || fail "Tab reached the title row"
