@@ -258,6 +258,70 @@ pid_t WriterOf(std::string_view rest) {
 
 bool ProcessHasEnded(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
 
+// Makes a new, empty file beside the target, named for this process; invalid when it cannot.
+FileDescriptor CreateBeside(const FolderAndName& target, std::optional<TemporaryFile>& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = target.folder + "/" + TemporaryPrefix(target.name) +
+                                std::to_string(::getpid()) + "." + std::to_string(counter++);
+        FileDescriptor fd = OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        if (fd.IsValid()) {
+            temporary.emplace(std::move(candidate));
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return FileDescriptor();
+}
+
+// Renames the whole new file over the target; the rename itself survives a power cut only once
+// the folder is on disk.
+bool PutInPlace(TemporaryFile& temporary, const std::string& target, const std::string& folder) {
+    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) return false;
+    temporary.Keep();
+    const FileDescriptor directory = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory.IsValid()) ::fsync(directory.Get());
+    return true;
+}
+
+void RemoveLeftovers(const FolderAndName& target) {
+    if (target.name.empty()) return;
+    const std::string prefix = TemporaryPrefix(target.name);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(target.folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        if (!file.starts_with(prefix)) continue;
+        const pid_t writer = WriterOf(std::string_view(file).substr(prefix.size()));
+        if (writer > 0 && ProcessHasEnded(writer)) ::unlink(entry->path().c_str());
+    }
+}
+
+// Where a write of path lands: through symbolic links, the file they lead to, which need not
+// exist yet; nullopt for links that go round in a loop.
+std::optional<std::string> ThroughLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+        const std::filesystem::path to = std::filesystem::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = to.is_absolute() ? to.string()
+                                : (std::filesystem::path(SplitPath(path).folder) / to).string();
+    }
+    return std::nullopt;
+}
+
+// Gives the new file the old one's owner and group where the process may, and returns the old
+// permissions less those of a group it could not give: another group must not gain the rights.
+mode_t TakeOwnership(int fd, const struct stat& old) {
+    const mode_t mode = old.st_mode & 0777;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return mode;
+    struct stat now {};
+    const bool sameGroup = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 ||
+                           (::fstat(fd, &now) == 0 && now.st_gid == old.st_gid);
+    return sameGroup ? mode : mode & ~mode_t{070};
+}
+
 }  // namespace
 
 Text GetProgramFolder() {
@@ -355,45 +419,66 @@ bool WriteWholeFile(const Text& path, const Bytes& content) {
 
     // The new content goes to a file beside the target and replaces it by rename, so a reader
     // or a crash sees either the old content or the new, never a part.
-    static std::atomic<unsigned> counter{0};
     std::optional<TemporaryFile> temporary;
-    FileDescriptor fd;
-    for (int attempt = 0; attempt < 100 && !fd.IsValid(); ++attempt) {
-        std::string candidate = folder + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) +
-                                "." + std::to_string(counter++);
-        fd = OpenRetrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
-        if (fd.IsValid()) {
-            temporary.emplace(std::move(candidate));
-        } else if (errno != EEXIST) {
-            return false;
-        }
-    }
-    if (!temporary) return false;
+    FileDescriptor fd = CreateBeside({folder, name}, temporary);
+    if (!fd.IsValid()) return false;
 
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0) ::fchmod(fd.Get(), status.st_mode & 07777);
     if (!WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 || !fd.Close()) return false;
-    if (::rename(temporary->Path().c_str(), target.c_str()) != 0) return false;
-    temporary->Keep();
+    return PutInPlace(*temporary, target, folder);
+}
 
-    // The rename itself survives a power cut only once the folder is on disk.
-    const FileDescriptor directory = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory.IsValid()) ::fsync(directory.Get());
+void RemoveLeftoverWrites(const Text& path) { RemoveLeftovers(SplitPath(SystemPath(path))); }
+
+struct FileReplacement::Parts {
+    std::string path;  // as given, on the system
+    std::string target;
+    std::string folder;
+    std::optional<TemporaryFile> temporary;
+    FileDescriptor fd;
+    std::optional<mode_t> mode;  // the old file's, for the new one
+    Text newPath;
+};
+
+FileReplacement::FileReplacement(const Text& path) : m_parts(std::make_unique<Parts>()) {
+    m_parts->path = SystemPath(path);
+}
+
+FileReplacement::~FileReplacement() = default;
+
+const Text& FileReplacement::NewPath() const { return m_parts->newPath; }
+
+bool FileReplacement::Begin() {
+    Parts& p = *m_parts;
+    const std::optional<std::string> target = ThroughLinks(p.path);
+    if (!target || IsNoFile(*target)) return false;
+    const FolderAndName place = SplitPath(*target);
+    if (place.name.empty()) return false;
+    RemoveLeftovers(place);
+    p.fd = CreateBeside(place, p.temporary);
+    if (!p.fd.IsValid()) return false;
+
+    // Set while the new file is still empty, so that none of what is written is ever open to
+    // more than the old file was. The writer, opening it by name, needs the owner's write.
+    struct stat old {};
+    if (::stat(target->c_str(), &old) == 0) {
+        p.mode = TakeOwnership(p.fd.Get(), old);
+        if (::fchmod(p.fd.Get(), *p.mode | S_IWUSR) != 0) return false;
+    }
+    p.target = *target;
+    p.folder = place.folder;
+    const std::string& made = p.temporary->Path();
+    p.newPath = Utf8ToText(std::u8string(made.begin(), made.end()));
     return true;
 }
 
-void RemoveLeftoverWrites(const Text& path) {
-    const auto [folder, name] = SplitPath(SystemPath(path));
-    if (name.empty()) return;
-    const std::string prefix = TemporaryPrefix(name);
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string file = entry->path().filename().string();
-        if (!file.starts_with(prefix)) continue;
-        const pid_t writer = WriterOf(std::string_view(file).substr(prefix.size()));
-        if (writer > 0 && ProcessHasEnded(writer)) ::unlink(entry->path().c_str());
-    }
+bool FileReplacement::Finish() {
+    Parts& p = *m_parts;
+    if (!p.temporary) return false;
+    if ((p.mode && ::fchmod(p.fd.Get(), *p.mode) != 0) || ::fsync(p.fd.Get()) != 0 || !p.fd.Close())
+        return false;
+    return PutInPlace(*p.temporary, p.target, p.folder);
 }
 
 Text ReadIniValue(const Text& file, const Text& section, const Text& key,

@@ -1,6 +1,9 @@
 #pragma once
-// Files of the program folder: lock files, whole-file reads and writes, INI values.
+// Files of the program folder: lock files, whole-file reads and writes, files replaced whole, INI
+// values.
 // Paths are program texts joined with "/"; they reach the file system as UTF-8.
+
+#include <memory>
 
 #include "platform/text/text.h"
 
@@ -34,8 +37,33 @@ Bytes ReadWholeFile(const Text& path);  // empty when the file cannot be read or
 // stands.
 bool WriteWholeFile(const Text& path, const Bytes& content);
 // Removes what writes of path that were killed midway left beside it: the new files of
-// WriteWholeFile whose process has ended. A live process's file may be one being written now.
+// WriteWholeFile and FileReplacement whose process has ended. A live process's file may be one
+// being written now.
 void RemoveLeftoverWrites(const Text& path);
+
+// A new file that takes the place of path once it is whole, for a writer that writes it by name.
+// Through symbolic links it replaces the file they lead to, and the links stay. The new file has
+// the old one's permissions from the start and, where the process may give it, its owner; a group
+// it cannot give gets no rights, so the file is never open to more than before. The old file
+// stays as it was until Finish; unless finished, the new file is removed when this goes.
+class FileReplacement {
+public:
+    explicit FileReplacement(const Text& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Makes the new file, once what killed writes of the same file left is removed; false when it
+    // cannot be made, and for a path where something other than a file stands.
+    bool Begin();
+    const Text& NewPath() const;  // empty until Begin succeeds
+    // Puts the whole new file in place; false when it cannot take the name.
+    bool Finish();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
 
 // Windows-style INI: "[section]" lines and "key=value" lines, CR LF line ends (LF read too);
 // blanks around names and values are ignored, and sections and keys match ignoring ASCII case,

@@ -28,10 +28,21 @@ constexpr int kMargin = 12;  // around the pages and between them, on screen
 constexpr double kZoomStep = 1.25;
 constexpr double kLeastZoom = 0.01;
 constexpr double kMostZoom = 2.0;
-// How long each slice of finding pages may hold the window.
-constexpr std::chrono::milliseconds kFindingSlice{15};
+
+QString PageCountText(int pages, bool all) {
+    return all ? u"共 %1 页"_s.arg(pages) : u"已排出 %1 页……"_s.arg(pages);
+}
 
 }  // namespace
+
+namespace runtime_detail {
+
+std::chrono::milliseconds& PreviewFindingSlice() {
+    static std::chrono::milliseconds slice{15};
+    return slice;
+}
+
+}  // namespace runtime_detail
 
 PreviewPages::PreviewPages(const GridPages& pages, QWidget* parent)
     : QAbstractScrollArea(parent), m_pages(pages) {
@@ -181,6 +192,7 @@ GridPreview::GridPreview(const GridView& grid, QPrinter& printer, QWidget* paren
         m_pageBox->setValue(m_view->CurrentPage() + 1);
     };
     m_view->onFirstPageShown = [this] { Q_EMIT FirstPageShown(); };
+    HoldLargestCount();
     ShowPageCount();
 
     m_finder.setInterval(0);
@@ -195,10 +207,30 @@ GridPreview::GridPreview(const GridView& grid, QPrinter& printer, QWidget* paren
 
 GridPreview::~GridPreview() = default;
 
-void GridPreview::FindMorePages() {
-    if (m_pages->FindFor(kFindingSlice) || !m_pages->GridAlive()) m_finder.stop();
+bool GridPreview::FindMorePages() {
+    const bool all = m_pages->FindFor(runtime_detail::PreviewFindingSlice());
+    if (all || !m_pages->GridAlive()) m_finder.stop();
     m_view->PagesFound();
     ShowPageCount();
+    return all;
+}
+
+// The page box and the count are as wide from the start as the largest count the grid can come
+// to (a page holds a row at least), so that the buttons after them stay put while pages are found.
+void GridPreview::HoldLargestCount() {
+    ensurePolished();  // measured in the fonts they will show in
+    const int most = std::max(m_pages->Rows(), 1);
+    {
+        const QSignalBlocker quiet(m_pageBox);
+        m_pageBox->setRange(1, most);
+    }
+    m_pageBox->setFixedWidth(m_pageBox->sizeHint().width());
+    int width = 0;
+    for (const bool all : {false, true}) {
+        m_pageCount->setText(PageCountText(most, all));
+        width = std::max(width, m_pageCount->sizeHint().width());
+    }
+    m_pageCount->setFixedWidth(width);
 }
 
 void GridPreview::ShowPageCount() {
@@ -207,8 +239,7 @@ void GridPreview::ShowPageCount() {
         const QSignalBlocker quiet(m_pageBox);
         m_pageBox->setRange(1, std::max(found, 1));
     }
-    m_pageCount->setText(m_pages->AllFound() ? u"共 %1 页"_s.arg(found)
-                                             : u"已排出 %1 页……"_s.arg(found));
+    m_pageCount->setText(PageCountText(found, m_pages->AllFound()));
 }
 
 void GridPreview::ShowLastPage() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -58,12 +59,15 @@ public:
     // window may be gone when it returns.
     bool PrintShown();
     bool Printed() const { return m_printed; }
+    // Finds pages for another slice of time and shows them; true once every page is found. The
+    // window's own timer calls it while pages remain.
+    bool FindMorePages();
 
 Q_SIGNALS:
     void FirstPageShown();
 
 private:
-    void FindMorePages();
+    void HoldLargestCount();
     void ShowPageCount();
     void PrintThroughDialog();
     void ShowLastPage();
@@ -77,3 +81,9 @@ private:
     QTimer m_finder;
     bool m_printed = false;
 };
+
+namespace runtime_detail {
+// How long each slice of finding pages may hold the preview; at zero a slice finds one page, so
+// that a test can step through them.
+std::chrono::milliseconds& PreviewFindingSlice();
+}  // namespace runtime_detail

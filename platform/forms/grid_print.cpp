@@ -3,20 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
+#include "platform/files/files.h"
 #include "platform/forms/grid_pages.h"
 #include "platform/forms/grid_preview.h"
 #include "platform/forms/grid_view.h"
@@ -49,44 +47,32 @@ void PrintToPdf(QPrinter& printer, const Text& path) {
     printer.setOutputFileName(ToQString(path));
 }
 
-// A print to a file is written to a new file beside it, which takes the file's name once whole and
-// is removed otherwise.
+// A print to a file is written to a new file, which takes the file's place once whole and is
+// removed otherwise.
 class FileAside {
 public:
-    // Points the printer at the file aside; false when it cannot be made.
-    bool Begin(QPrinter& printer) {
-        m_target = printer.outputFileName();
-        const QFileInfo target(m_target);
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QString name = target.dir().filePath(
-                u'.' + target.fileName() + u'.' +
-                QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_s);
-            QFile file(name);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                m_aside = name;
-                printer.setOutputFileName(m_aside);
-                m_printer = &printer;
-                return true;
-            }
-            if (!target.dir().exists()) break;
-        }
-        return false;
-    }
-    // Puts the whole file in place; false when it cannot take the name.
-    bool Finish() {
-        const bool placed = std::rename(QFile::encodeName(m_aside).constData(),
-                                        QFile::encodeName(m_target).constData()) == 0;
-        if (placed) m_aside.clear();
-        return placed;
-    }
+    FileAside() = default;
+    FileAside(const FileAside&) = delete;
+    FileAside& operator=(const FileAside&) = delete;
     ~FileAside() {
-        if (!m_aside.isEmpty()) QFile::remove(m_aside);
         if (m_printer) m_printer->setOutputFileName(m_target);
     }
 
+    // Points the printer at the new file; false when it cannot be made.
+    bool Begin(QPrinter& printer) {
+        m_target = printer.outputFileName();
+        m_replacement.emplace(FromQString(m_target));
+        if (!m_replacement->Begin()) return false;
+        printer.setOutputFileName(ToQString(m_replacement->NewPath()));
+        m_printer = &printer;
+        return true;
+    }
+    // Puts the whole file in place; false when it cannot take the name.
+    bool Finish() { return m_replacement->Finish(); }
+
 private:
     QString m_target;
-    QString m_aside;
+    std::optional<FileReplacement> m_replacement;
     QPrinter* m_printer = nullptr;
 };
 
@@ -129,6 +115,24 @@ private:
     QElapsedTimer m_clock;
     QPointer<QProgressDialog> m_dialog;
 };
+
+// Qt's print dialog makes the file it suggests from the print's name cut at its last dot, as
+// though "1.2 2026-12-13" were an extension; a file name the printer holds already it takes whole.
+QPrintDialog* NewPrintDialog(QPrinter& printer, QWidget* parent) {
+    if (!printer.outputFileName().isEmpty()) return new QPrintDialog(&printer, parent);
+    // In the folder Qt's own suggestion would be in.
+    QString folder = QDir::currentPath();
+    QString home = QDir::homePath();
+    if (!home.endsWith(u'/')) home += u'/';
+    if (!(folder + u'/').startsWith(home)) folder = home;
+    // On the engine, so that the printer's output stays as it is: only the dialog reads it.
+    QPrintEngine* engine = printer.printEngine();
+    engine->setProperty(QPrintEngine::PPK_OutputFileName,
+                        QDir(folder).filePath(printer.docName() + u".pdf"_s));
+    auto* dialog = new QPrintDialog(&printer, parent);
+    engine->setProperty(QPrintEngine::PPK_OutputFileName, QString());
+    return dialog;
+}
 
 void ReportFailure(const QPrinter& printer, const QString& file) {
     ShowMessageBox(file.isEmpty()
@@ -211,7 +215,7 @@ bool AskForPrinter(QWidget* parent, QPrinter& printer, const Text& document) {
         PrintToPdf(printer, request.pdfPath);
         return true;
     }
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    QPointer<QPrintDialog> dialog = NewPrintDialog(printer, parent);
     RunModal(dialog);
     const bool accepted = dialog && dialog->result() == QDialog::Accepted;
     delete dialog.data();

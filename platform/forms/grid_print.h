@@ -1,7 +1,8 @@
 #pragma once
 // Printing a grid and its print preview. A print that runs longer than a moment shows a progress
 // window whose cancel stops it; a cancelled or failed print to a file leaves no file behind (it is
-// written aside and put in place once whole). For platform sources only.
+// written aside and put in place once whole, through links, with the permissions of the file it
+// replaces). For platform sources only.
 
 #include <chrono>
 

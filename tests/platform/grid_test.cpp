@@ -4,9 +4,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +26,7 @@
 #include <utility>
 
 #include "platform/forms/application.h"
+#include "platform/forms/grid_preview.h"
 #include "platform/forms/grid_print.h"
 #include "platform/forms/grid_view.h"
 #include "platform/forms/report_list_view.h"
@@ -61,6 +73,9 @@ protected:
     int PdfPages() const { return ::PdfPages(m_pdf); }
 
     bool PdfExists() const { return QFile::exists(ToQString(m_pdf)); }
+
+    // Prints a small grid of named cells to the PDF file at pdf.
+    void PrintNamedTo(const Text& pdf);
 
     Text m_pdf;
 };
@@ -437,6 +452,14 @@ void FillNamed(const Grid& grid, int rows) {
             grid.SetCell(r, c, "格" + std::to_string(r) + "x" + std::to_string(c));
 }
 
+void GridTest::PrintNamedTo(const Text& pdf) {
+    AnswerNextPrint(pdf);
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 3);
+        EXPECT_TRUE(grid.Print());
+    });
+}
+
 TEST_F(GridTest, PrintPutsEveryCellOnPagesBrokenByRows) {
     constexpr int kRows = 150;
     AnswerNextPrint(m_pdf);
@@ -596,6 +619,123 @@ TEST_F(GridTest, ALongPrintCancelledLeavesNoFile) {
     runtime_detail::PrintProgressDelay() = delay;
 }
 
+// The file system's view of what stands at path.
+struct stat StatusOf(const Text& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(Utf8(path).c_str(), &status), 0) << Utf8(path);
+    return status;
+}
+
+// A file of a few bytes at path, with the mode given.
+void StandFile(const Text& path, mode_t mode) {
+    QFile file(ToQString(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << Utf8(path);
+    file.write("earlier");
+    file.close();
+    EXPECT_EQ(::chmod(Utf8(path).c_str(), mode), 0) << Utf8(path);
+}
+
+// A print over a file that stands there already keeps what the file was: its permissions, and
+// the symbolic links that lead to it, each hop read from the link's own folder.
+TEST_F(GridTest, APrintOverAFileKeepsItsPermissionsAndTheLinksToIt) {
+    const struct {
+        const char* name;
+        mode_t mode;  // of the file standing there; 0 for none
+        // Where the printed path leads, hop by hop; none when it is the file. "/" at the front
+        // makes a hop absolute, within the case's folder.
+        std::vector<Text> links;
+    } cases[] = {
+        {"its owner's alone", 0600, {}},
+        {"its owner's and its group's", 0640, {}},
+        {"read-only", 0444, {}},
+        {"through a link", 0600, {"其他/账本.pdf"}},
+        {"through an absolute link", 0640, {"/其他/账本.pdf"}},
+        {"through a link to a link in another folder", 0600, {"其他/中间.pdf", "账本.pdf"}},
+        {"through a link to no file yet", 0, {"其他/新.pdf"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text root = Folder() + "/" + std::to_string(++number);
+        ASSERT_TRUE(QDir().mkpath(ToQString(root + "/其他")));
+        const auto next = [&root](const Text& link, const Text& hop) {
+            return hop[0] == '/' ? root + hop : link.substr(0, link.rfind('/')) + "/" + hop;
+        };
+        const Text printed = root + "/grid.pdf";
+        Text file = printed;
+        for (const Text& hop : c.links) {
+            const Text to = next(file, hop);
+            ASSERT_EQ(::symlink(Utf8(hop[0] == '/' ? to : hop).c_str(), Utf8(file).c_str()), 0);
+            file = to;
+        }
+        if (c.mode != 0) StandFile(file, c.mode);
+        PrintNamedTo(printed);
+
+        EXPECT_EQ(::PdfPages(file), 1);
+        EXPECT_TRUE(S_ISREG(StatusOf(file).st_mode));
+        if (c.mode != 0) {
+            EXPECT_EQ(StatusOf(file).st_mode & 07777, c.mode);
+        }
+        Text link = printed;
+        for (const Text& hop : c.links) {
+            const bool kept = S_ISLNK(StatusOf(link).st_mode);
+            EXPECT_TRUE(kept) << Utf8(link) << " is no link";
+            if (!kept) break;
+            const Text to = next(link, hop);
+            EXPECT_EQ(FromQString(QFile::symLinkTarget(ToQString(link))),
+                      FromQString(QFileInfo(ToQString(to)).absoluteFilePath()));
+            link = to;
+        }
+        for (const Text& folder : {root, root + "/其他"})
+            EXPECT_TRUE(QDir(ToQString(folder))
+                            .entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System)
+                            .isEmpty())
+                << "a temporary left in " << Utf8(folder);
+    }
+}
+
+// Only root may give a file to another user; elsewhere the case cannot be made.
+TEST_F(GridTest, APrintOverAnotherUsersFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+    StandFile(m_pdf, 0640);
+    ASSERT_EQ(::chown(Utf8(m_pdf).c_str(), 4321, 4322), 0);
+    PrintNamedTo(m_pdf);
+    EXPECT_EQ(PdfPages(), 1);
+    const struct stat status = StatusOf(m_pdf);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 4322u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// What prints killed midway left beside a file goes with the next print to it once their writer
+// no longer runs; a live writer's file is left to it, and so is what is none of the print's.
+TEST_F(GridTest, APrintRemovesWhatKilledPrintsLeftBesideItsFile) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    // Named as a print names the file it writes aside: after the file, its writer and a number.
+    const auto aside = [](const Text& file, pid_t writer) {
+        return "." + file + ".tmp" + std::to_string(writer) + ".3";
+    };
+    const struct {
+        const char* name;
+        Text file;
+        bool stays;
+    } leftovers[] = {
+        {"an ended writer's", aside("grid.pdf", ended), false},
+        {"a live writer's", aside("grid.pdf", ::getppid()), true},
+        {"an ended writer's, of another file", aside("账本.pdf", ended), true},
+        {"no print's", ".grid.pdf.tmp" + std::to_string(ended), true},
+    };
+    for (const auto& leftover : leftovers) StandFile(Folder() + "/" + leftover.file, 0644);
+    PrintNamedTo(m_pdf);
+    EXPECT_EQ(PdfPages(), 1);
+    for (const auto& leftover : leftovers)
+        EXPECT_EQ(QFile::exists(ToQString(Folder() + "/" + leftover.file)), leftover.stays)
+            << leftover.name;
+}
+
 TEST_F(GridTest, AShortPrintShowsNoProgress) {
     AnswerNextPrint(m_pdf);
     const ProgressWatch watch(false);
@@ -649,6 +789,98 @@ TEST_F(GridTest, APrintIsNamedAfterTheOwnersTitleAndTheDay) {
         EXPECT_EQ(Prints()[2 * i].document, cases[i].document) << cases[i].name;
         EXPECT_EQ(Prints()[2 * i + 1].document, cases[i].document) << cases[i].name;
     }
+}
+
+// The file a print dialog suggests is named after the whole print: a dot in the owner's title is
+// no extension.
+TEST_F(GridTest, ThePrintDialogSuggestsAFileNamedAfterTheWholePrint) {
+    const struct {
+        const char* name;
+        Text ownerTitle;
+        Text file;
+    } cases[] = {
+        {"a version number", "账本1.2", "账本1.2 2026-12-13.pdf"},
+        {"a title that ends like a file", "账本.pdf", "账本.pdf 2026-12-13.pdf"},
+    };
+    // The real dialog, as a user meets it.
+    const auto hook = std::exchange(runtime_detail::promptHooks().answerPrint, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString suggested;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QPrintDialog*>(window);
+                if (dialog == nullptr || !dialog->isVisible()) continue;
+                watch.stop();
+                if (const auto* file = dialog->findChild<QLineEdit*>(u"filename"_s))
+                    suggested = file->text();
+                dialog->reject();
+            }
+        });
+        watch.start(0);
+        RunProgramInRuntime([&] {
+            LoadWindow("TestWindow");
+            WindowHandle("TestWindow").SetCaption(c.ownerTitle);
+            LoadWindow(kWindow, "TestWindow");
+            EXPECT_FALSE(Grid(kWindow, kGrid).Print());
+            UnloadWindow(kWindow);
+            UnloadWindow("TestWindow");
+        });
+        EXPECT_TRUE(suggested.endsWith(u'/' + ToQString(c.file))) << suggested.toStdString();
+    }
+    runtime_detail::promptHooks().answerPrint = hook;
+}
+
+// Where each of the preview's tools stands, by its text.
+std::vector<std::string> ToolPlaces(const QToolBar& tools) {
+    std::vector<std::string> places;
+    for (QAction* action : tools.actions()) {
+        const QWidget* widget = tools.widgetForAction(action);
+        if (widget == nullptr || !widget->isVisible()) continue;
+        const QRect r = widget->geometry();
+        places.push_back(u"%1 %2,%3 %4x%5"_s.arg(action->text())
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height())
+                             .toStdString());
+    }
+    return places;
+}
+
+// While the preview finds pages, the count beside the page buttons grows, and the buttons must
+// stay where a click aimed at them lands; the page box and the count still show all they hold.
+TEST_F(GridTest, PreviewButtonsStayPutWhilePagesAreFound) {
+    using namespace std::chrono_literals;
+    const auto slice = std::exchange(runtime_detail::PreviewFindingSlice(), 0ms);  // a page a step
+    WithGrid([](const Grid& grid) {
+        FillNamed(grid, 1500);
+        QPrinter printer(QPrinter::HighResolution);
+        GridPreview preview(*GridWidget(), printer, GridWidget()->window());
+        preview.show();
+        const auto* tools = preview.findChild<QToolBar*>();
+        const auto* count = tools->findChild<QLabel*>();
+        const auto* pageBox = tools->findChild<QSpinBox*>();
+        const auto layOut = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        layOut();
+        const auto places = ToolPlaces(*tools);
+        ASSERT_TRUE(std::ranges::any_of(
+            places, [](const std::string& p) { return p.starts_with(Utf8("末页 ")); }));
+        int steps = 0;
+        for (bool all = false; !all; ++steps) {
+            all = preview.FindMorePages();
+            layOut();
+            SCOPED_TRACE(count->text().toStdString());
+            ASSERT_EQ(ToolPlaces(*tools), places);
+            EXPECT_GE(count->width(), count->sizeHint().width());
+            EXPECT_GE(pageBox->width(), pageBox->sizeHint().width());
+        }
+        EXPECT_GT(steps, 10) << "the count never went past one digit";
+    });
+    runtime_detail::PreviewFindingSlice() = slice;
 }
 
 TEST_F(GridTest, AHandleWhoseWindowClosedRaisesTheFaultReport) {
