@@ -26,7 +26,9 @@
 #include <algorithm>
 
 #include "platform/forms/byte_limit.h"
+#include "platform/forms/default_button.h"
 #include "platform/forms/grid_view.h"
+#include "platform/forms/page_fit.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/report_list_view.h"
 #include "platform/forms/runtime_internal.h"
@@ -257,6 +259,8 @@ QWidget* LoadForm(const Text& window) {
     widget->setGeometry(stored);
     ApplyStoredExtras(widget);
     ApplyBackgroundPicture(widget);
+    FitUnitsToTabPages(widget);
+    AnswerReturnWithDefaultButton(widget);
     return widget;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include "accounts/accounts_bindings.h"
@@ -41,3 +43,21 @@ inline QWidget* ShownWindow(const Text& name) {
         if (widget->objectName() == ToQString(name) && widget->isVisible()) return widget;
     return nullptr;
 }
+
+// A key pressed in a unit of a shown window that has the keyboard: it reaches the unit and goes on
+// to the window when the unit leaves it, as a user's key does.
+struct KeyInUnit {
+    const char* unit;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+inline void PressKey(const Text& window, const KeyInUnit& press) {
+    QWidget* unit = ShownWindow(window)->findChild<QWidget*>(ToQString(press.unit));
+    ASSERT_NE(unit, nullptr) << ToQString(press.unit).toStdString();
+    unit->setFocus();
+    QTest::keyClick(unit, press.key, press.modifiers);
+}
+
+// What a password box masked with stars shows: one for each character typed.
+inline QString Masked(const QLineEdit* box) { return QString(box->text().size(), u'*'); }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -188,6 +189,48 @@ TEST_F(LoginWindow, ChecksThePickedUsersPasswordExactly) {
     }
 }
 
+// Return that a unit leaves goes to 确定, drawn as the default, and does what its click does; a
+// button with the keyboard answers it itself.
+TEST_F(LoginWindow, ReturnPressesTheDefaultButton) {
+    const struct {
+        const char* name;
+        KeyInUnit press;
+        Text typed;
+        Text pressed;
+        Text message;  // empty: a press of 确定 logs in
+    } cases[] = {
+        {"Return in the password box", {"用户密码", Qt::Key_Return}, "abc", "确定", ""},
+        {"keypad Enter", {"用户密码", Qt::Key_Enter, Qt::KeypadModifier}, "abc", "确定", ""},
+        {"Return in the user list", {"组合框1", Qt::Key_Return}, "abc", "确定", ""},
+        {"wrong password", {"用户密码", Qt::Key_Return}, "abd", "确定", kWrongPassword},
+        {"Return on the quit button", {"退出", Qt::Key_Return}, "abc", "退出", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        test_users::WriteUsers(Folder(), {{"超级用户", "793"}, {"张三", "abc"}});
+        CurrentUser.clear();
+        if (!c.message.empty()) AnswerNextMessageBox();
+        Text pressed;
+        const bool passed = RunLogin([&] {
+            for (const char* name : {"确定", "退出"}) {
+                auto* button = LoginWidget()->findChild<QPushButton*>(ToQString(name));
+                QObject::connect(button, &QPushButton::clicked, button,
+                                 [&pressed, name] { pressed = name; });
+            }
+            test_users::PickUser(1);
+            TypeText(kWindow, "用户密码", c.typed);
+            PressKey(kWindow, c.press);
+            if (IsWindowLoaded(kWindow)) CloseByUser(kWindow);
+        });
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(passed, c.pressed == "确定" && c.message.empty());
+        std::vector<Text> expected;
+        if (!c.message.empty()) expected.push_back(c.message);
+        EXPECT_EQ(MessageTexts(), expected);
+    }
+}
+
 TEST_F(LoginWindow, AfterEachMessageTheWindowIsShownOnTopWithTheFocusInThePasswordBox) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}, {"张三", "abc"}});
     bool onTopDuringMessage = true;
@@ -243,7 +286,7 @@ TEST_F(LoginWindow, AfterThePickAtTheStartThePasswordIsTypedAtOnce) {
     EXPECT_EQ(CurrentUser, "张三");
 }
 
-TEST_F(LoginWindow, PasswordBoxTakesTenBytesOfWholeCharacters) {
+TEST_F(LoginWindow, PasswordBoxTakesTenBytesOfWholeCharactersShownAsStars) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
     const struct {
         Text typed;
@@ -262,6 +305,7 @@ TEST_F(LoginWindow, PasswordBoxTakesTenBytesOfWholeCharacters) {
             TypeText(kWindow, "用户密码", c.typed);
             EXPECT_EQ(FromQString(PasswordBox()->text()), c.kept)
                 << ToQString(c.typed).toStdString();
+            EXPECT_EQ(PasswordBox()->displayText(), Masked(PasswordBox()));
         }
         EXPECT_EQ(PasswordBox()->echoMode(), QLineEdit::Password);
         Click(kWindow, "退出");

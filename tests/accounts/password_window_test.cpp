@@ -183,6 +183,49 @@ TEST_F(PasswordWindow, ARefusedClickThenAGoodOneWritesOnlyTheUsersFirstRecord) {
     EXPECT_EQ(after[2], before[2]) << "the second record of the name was written";
 }
 
+// Return that a box leaves presses 确定, drawn as the default; from 取消 with the keyboard it
+// cancels, and nothing is written.
+TEST_F(PasswordWindow, ReturnPressesTheDefaultButtonOrTheButtonWithTheKeyboard) {
+    const struct {
+        const char* name;
+        KeyInUnit press;
+        bool changes;
+    } cases[] = {
+        {"Return in the confirmation box", {"核对", Qt::Key_Return}, true},
+        {"keypad Enter in the old password's box",
+         {"旧密码", Qt::Key_Enter, Qt::KeypadModifier},
+         true},
+        {"Return on the cancel button", {"取消", Qt::Key_Return}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        test_users::WriteUsers(Folder(), {{"超级用户", "793"}, {"张三", "abc"}});
+        const Texts before = StoredPasswords();
+        if (c.changes) AnswerNextMessageBox();
+        bool stayed = false;
+        ASSERT_TRUE(RunProgram(1, "abc", {[&] {
+                                   TypeText(kWindow, "旧密码", "abc");
+                                   TypeText(kWindow, "新密码", "new");
+                                   TypeText(kWindow, "核对", "new");
+                                   PressKey(kWindow, c.press);
+                                   stayed = IsWindowLoaded(kWindow);
+                                   if (stayed) Click(kWindow, "取消");
+                               }}));
+        EXPECT_FALSE(stayed);
+        const Texts after = StoredPasswords();
+        ASSERT_EQ(after.size(), 2u);
+        if (c.changes) {
+            ASSERT_EQ(MessageBoxes().size(), 1u);
+            EXPECT_EQ(MessageBoxes()[0].text, kChanged);
+            EXPECT_TRUE(VerifyPassword("new", after[1]));
+        } else {
+            EXPECT_TRUE(MessageBoxes().empty());
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 TEST_F(PasswordWindow, TitleNamesTheUserOnEveryOpening) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
     Texts titles;
@@ -195,7 +238,7 @@ TEST_F(PasswordWindow, TitleNamesTheUserOnEveryOpening) {
     EXPECT_EQ(titles, (Texts{"超级用户 --修改密码", "超级用户 --修改密码"}));
 }
 
-TEST_F(PasswordWindow, EachBoxTakesTenBytesOfWholeCharacters) {
+TEST_F(PasswordWindow, EachBoxTakesTenBytesOfWholeCharactersShownAsStars) {
     test_users::WriteUsers(Folder(), {{"超级用户", "793"}});
     const struct {
         const char* name;
@@ -216,6 +259,7 @@ TEST_F(PasswordWindow, EachBoxTakesTenBytesOfWholeCharacters) {
                                        edit->clear();
                                        TypeKeys(edit, c.typed);
                                        EXPECT_EQ(BoxText(box), c.kept) << box << ": " << c.name;
+                                       EXPECT_EQ(edit->displayText(), Masked(edit)) << box;
                                    }
                                    // A paste takes the whole characters that still fit.
                                    edit->clear();

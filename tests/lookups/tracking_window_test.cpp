@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -123,6 +125,86 @@ TEST_F(TrackingLayout, ResultListsTagsAndColumns) {
             EXPECT_EQ(bool(align & Qt::AlignLeft), c == 0);
         }
     }
+}
+
+// Where a part of a unit stands within the page that holds the unit.
+QRect OnPage(const QWidget* part, const QWidget* page) {
+    return QRect(part->mapTo(page, QPoint(0, 0)), part->size());
+}
+
+// The tab control draws its pages smaller than the layout placed their lists for: shown, every
+// list still shows its scroll bar whole and its last line once scrolled to the bottom.
+TEST_F(TrackingLayout, EveryListOnATabPageScrollsToItsLastLine) {
+    const struct {
+        const char* unit;
+        int page;
+    } lists[] = {
+        {"超级列表框2", 0},
+        {"列表框2", 0},  // the detail list, whose last line is the remark
+        {"超级列表框1", 1},
+        {"超级列表框3", 2},
+    };
+    m_window->show();
+    auto* tabs = Find<QTabWidget>("选择夹1");
+    for (const auto& row : lists) {
+        SCOPED_TRACE(ToQString(row.unit).toStdString());
+        tabs->setCurrentIndex(row.page);
+        auto* view = Find<QAbstractItemView>(row.unit);
+        ASSERT_NE(view, nullptr);
+        const QWidget* page = view->parentWidget();
+        ASSERT_EQ(page, tabs->widget(row.page));
+        ASSERT_EQ(page->size(), tabs->widget(0)->size()) << "the page is not laid out";
+        if (auto* list = qobject_cast<QListWidget*>(view)) {
+            for (int i = 1; i <= 16; ++i) list->addItem(QStringLiteral("line %1").arg(i));
+        } else {
+            ReportListModel& rows = static_cast<ReportListView*>(view)->model();
+            for (int i = 1; i <= 40; ++i) rows.SetCell(rows.AppendRow(), 0, "QL240301002");
+            rows.Flush();
+        }
+        view->scrollToBottom();
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(last)))
+            << "the last line is out of its list's view";
+        EXPECT_LE(OnPage(view->viewport(), page).bottom(), page->rect().bottom())
+            << "the list's view reaches below the page";
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(page->rect().contains(OnPage(view->verticalScrollBar(), page)))
+            << "the scroll bar reaches past the page";
+    }
+}
+
+// A fitted unit keeps the rectangle it was given: a page that grows gives it back, and one the
+// program sets since is the one fitted.
+TEST_F(TrackingLayout, AListFittedToItsPageKeepsTheRectangleItWasGiven) {
+    m_window->show();
+    auto* tabs = Find<QTabWidget>("选择夹1");
+    auto* detail = Find("列表框2");
+    const QWidget* page = detail->parentWidget();
+    ASSERT_EQ(detail->geometry().bottom(), page->rect().bottom());
+
+    detail->setGeometry(-2, 88, 600, 100);
+    EXPECT_EQ(detail->geometry(), QRect(-2, 88, 600, 100)) << "a rectangle within the page";
+    detail->setGeometry(-2, 88, 600, 400);
+    EXPECT_EQ(detail->geometry().bottom(), page->rect().bottom());
+    detail->setGeometry(-2, 88, 656, 228);
+
+    tabs->resize(tabs->width() + 20, tabs->height() + 60);
+    EXPECT_EQ(detail->geometry(), QRect(-2, 88, 656, 228));
+    EXPECT_EQ(Find("超级列表框2")->geometry(), QRect(-1, 8, 656, 74));
+}
+
+// Only a window that draws a default button gives Return to a button.
+TEST_F(TrackingLayout, ReturnPressesNoButtonOfAWindowWithoutADefault) {
+    m_window->show();
+    int clicks = 0;
+    for (QPushButton* button : m_window->findChildren<QPushButton*>())
+        QObject::connect(button, &QPushButton::clicked, button, [&clicks] { ++clicks; });
+    for (const char* unit : {"编辑框1", "组合框1", "按钮1"}) {
+        QWidget* widget = Find(unit);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Return);
+    }
+    EXPECT_EQ(clicks, 0);
 }
 
 class TrackingWindowHandlers : public RuntimeTest {
